@@ -1,0 +1,33 @@
+#pragma once
+// The page's commands by name. Each call runs as its own detached task; the answer goes
+// to the responder as compact JSON text (the result) or as an error text.
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/app_handle.hpp"
+#include "base/result.hpp"
+
+namespace orvel {
+
+using Responder = std::function<void(Result<std::string> answer)>;
+
+// The thirteen command names, in table order.
+std::span<const std::string_view> command_names();
+
+// True when `name` is one of the commands and its task was started; false otherwise,
+// when the caller fails the call with unknown_command_text(name). Never blocks and never
+// answers a call it declines.
+bool dispatch_command(std::shared_ptr<const AppHandle> app, std::string_view name, nlohmann::json args,
+                      Responder respond);
+
+std::string unknown_command_text(std::string_view name);
+
+// Runs one command to its end on the calling thread (the task body of dispatch_command).
+Result<std::string> run_command(const AppHandle& app, std::string_view name, const nlohmann::json& args);
+
+}  // namespace orvel

@@ -1,0 +1,249 @@
+#include "base/subprocess.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "base/text.hpp"
+
+extern char** environ;
+
+namespace orvel {
+namespace {
+
+struct Pipe {
+    int read = -1, write = -1;
+};
+
+Result<Pipe> make_pipe() {
+    int fds[2];
+    // CLOEXEC, so that children spawned meanwhile by other threads do not hold our pipes
+    // open; the dup2 of the file actions clears the flag on the child's own copy.
+    if (pipe2(fds, O_CLOEXEC) != 0) return err(text::os_error(errno));
+    return Pipe{fds[0], fds[1]};
+}
+
+void close_fd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+std::vector<std::string> build_env(const std::vector<std::pair<std::string, std::string>>& overlay) {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        const auto name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& [k, v] : overlay) replaced = replaced || k == name;
+        if (!replaced) env.emplace_back(entry);
+    }
+    for (const auto& [k, v] : overlay) env.push_back(k + "=" + v);
+    return env;
+}
+
+ExitStatus decode_status(int st) {
+    ExitStatus s;
+    if (WIFEXITED(st)) {
+        s.code = WEXITSTATUS(st);
+    } else if (WIFSIGNALED(st)) {
+        s.signal = WTERMSIG(st);
+    }
+    return s;
+}
+
+}  // namespace
+
+Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
+    Subprocess child;
+    Pipe in, out, er;
+    auto want = [](Stdio s, Pipe& p) -> Status {
+        if (s != Stdio::pipe) return {};
+        auto made = make_pipe();
+        if (!made) return std::move(made).take_error();
+        p = *made;
+        return {};
+    };
+    auto cleanup = [&] {
+        for (Pipe* p : {&in, &out, &er}) close_fd(p->read), close_fd(p->write);
+    };
+    for (auto [s, p] : {std::pair{spec.in, &in}, std::pair{spec.out, &out}, std::pair{spec.err, &er}}) {
+        if (auto ok = want(s, *p); !ok) {
+            cleanup();
+            return std::move(ok).take_error();
+        }
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    auto route = [&](Stdio s, int target, int pipe_end, int null_flags) {
+        if (s == Stdio::pipe) {
+            posix_spawn_file_actions_adddup2(&actions, pipe_end, target);
+        } else if (s == Stdio::null) {
+            posix_spawn_file_actions_addopen(&actions, target, "/dev/null", null_flags, 0);
+        }
+    };
+    route(spec.in, 0, in.read, O_RDONLY);
+    route(spec.out, 1, out.write, O_WRONLY);
+    route(spec.err, 2, er.write, O_WRONLY);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    short flags = 0;
+    if (spec.new_process_group) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
+    // Children start with default signal dispositions and an empty mask, whatever the
+    // calling thread has blocked.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    flags |= POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    posix_spawnattr_setflags(&attr, flags);
+
+    const std::string program = spec.program.string();
+    std::vector<std::string> argv_store{program};
+    argv_store.insert(argv_store.end(), spec.args.begin(), spec.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_store) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_store = build_env(spec.env_overlay);
+    std::vector<char*> envp;
+    for (auto& e : env_store) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc = spec.search_path ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data())
+                                    : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    close_fd(in.read);
+    close_fd(out.write);
+    close_fd(er.write);
+    if (rc != 0) {
+        cleanup();
+        return err(text::os_error(rc));
+    }
+    child.pid_ = pid;
+    child.pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    child.in_fd_ = in.write;
+    child.out_fd_ = out.read;
+    child.err_fd_ = er.read;
+    return child;
+}
+
+Subprocess::Subprocess(Subprocess&& o) noexcept
+    : pid_(std::exchange(o.pid_, -1)),
+      pidfd_(std::exchange(o.pidfd_, -1)),
+      in_fd_(std::exchange(o.in_fd_, -1)),
+      out_fd_(std::exchange(o.out_fd_, -1)),
+      err_fd_(std::exchange(o.err_fd_, -1)),
+      reaped_(std::exchange(o.reaped_, true)) {}
+
+Subprocess& Subprocess::operator=(Subprocess&& o) noexcept {
+    if (this != &o) {
+        this->~Subprocess();
+        new (this) Subprocess(std::move(o));
+    }
+    return *this;
+}
+
+void Subprocess::close_fds() {
+    close_fd(in_fd_);
+    close_fd(out_fd_);
+    close_fd(err_fd_);
+    close_fd(pidfd_);
+}
+
+Subprocess::~Subprocess() {
+    close_fds();
+    if (pid_ > 0 && !reaped_) {
+        // Leave it running; collect its status when it ends so it never lingers as a zombie.
+        std::thread([pid = pid_] {
+            int st = 0;
+            while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
+}
+
+ExitStatus Subprocess::wait() {
+    int st = 0;
+    while (waitpid(pid_, &st, 0) < 0) {
+        if (errno != EINTR) break;
+    }
+    reaped_ = true;
+    return decode_status(st);
+}
+
+std::optional<ExitStatus> Subprocess::wait_for(std::chrono::milliseconds limit) {
+    if (reaped_) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        int st = 0;
+        const pid_t r = waitpid(pid_, &st, WNOHANG);
+        if (r == pid_) {
+            reaped_ = true;
+            return decode_status(st);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        if (pidfd_ >= 0) {
+            pollfd p{pidfd_, POLLIN, 0};
+            ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
+        } else {
+            std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
+        }
+    }
+}
+
+bool Subprocess::signal_group(int sig) const { return pid_ > 0 && ::kill(-pid_, sig) == 0; }
+
+void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    char buf[8192];
+    int open = (out_fd >= 0) + (err_fd >= 0);
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (auto& f : fds) {
+        if (f.fd >= 0) ::close(f.fd);
+    }
+}
+
+Result<Output> run_collect(SpawnSpec spec) {
+    spec.out = Stdio::pipe;
+    spec.err = Stdio::pipe;
+    auto child = Subprocess::spawn(spec);
+    if (!child) return std::move(child).take_error();
+    Output o;
+    drain_pipes(child->take_stdout(), child->take_stderr(), o.out, o.err);
+    o.status = child->wait();
+    return o;
+}
+
+}  // namespace orvel

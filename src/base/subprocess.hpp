@@ -1,0 +1,89 @@
+#pragma once
+// A child process over posix_spawn: argv only (never a shell), optional new process
+// group, environment overlay, piped or inherited streams, waits with or without a limit.
+// Dropping a handle leaves the child running; it is reaped in the background.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace orvel {
+
+enum class Stdio { inherit, null, pipe };
+
+struct SpawnSpec {
+    std::filesystem::path program;
+    std::vector<std::string> args;  // after the program name
+    std::vector<std::pair<std::string, std::string>> env_overlay;  // added or replaced
+    bool new_process_group = false;  // the child leads a group whose id is its pid
+    bool search_path = false;        // look `program` up on PATH
+    Stdio in = Stdio::inherit;
+    Stdio out = Stdio::inherit;
+    Stdio err = Stdio::inherit;
+
+    SpawnSpec& arg(std::string a) {
+        args.push_back(std::move(a));
+        return *this;
+    }
+};
+
+struct ExitStatus {
+    int code = -1;    // exit code, or -1 when ended by a signal
+    int signal = 0;   // the ending signal, or 0
+    bool success() const { return code == 0; }
+};
+
+class Subprocess {
+public:
+    // Fails with the system's message, such as "No such file or directory (os error 2)".
+    static Result<Subprocess> spawn(const SpawnSpec& spec);
+
+    Subprocess(Subprocess&& other) noexcept;
+    Subprocess& operator=(Subprocess&& other) noexcept;
+    Subprocess(const Subprocess&) = delete;
+    Subprocess& operator=(const Subprocess&) = delete;
+    ~Subprocess();
+
+    pid_t pid() const { return pid_; }
+    // Hands over the read end of a piped stream; the caller closes it. -1 when not piped.
+    int take_stdout() { return std::exchange(out_fd_, -1); }
+    int take_stderr() { return std::exchange(err_fd_, -1); }
+    int take_stdin() { return std::exchange(in_fd_, -1); }
+
+    ExitStatus wait();
+    // nullopt when the limit passed first; the child then keeps running.
+    std::optional<ExitStatus> wait_for(std::chrono::milliseconds limit);
+    // Signals the child's process group (the child must lead one).
+    bool signal_group(int sig) const;
+
+private:
+    Subprocess() = default;
+    void close_fds();
+
+    pid_t pid_ = -1;
+    int pidfd_ = -1;
+    int in_fd_ = -1, out_fd_ = -1, err_fd_ = -1;
+    bool reaped_ = false;
+};
+
+struct Output {
+    ExitStatus status;
+    std::string out;
+    std::string err;
+};
+
+// Runs to the end, collecting both piped streams (the spec's out and err are set to pipe).
+// Fails only when the child cannot be started.
+Result<Output> run_collect(SpawnSpec spec);
+
+// Reads both pipes to their end concurrently; closes them.
+void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err);
+
+}  // namespace orvel

@@ -1,0 +1,33 @@
+#pragma once
+// Unicode-aware text helpers over UTF-8 strings.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvel::text {
+
+// Decodes one code point at `pos`, advancing it; nullopt on a malformed sequence
+// (overlong forms, surrogates and values above U+10FFFF are malformed).
+std::optional<char32_t> decode_utf8(std::string_view s, std::size_t& pos);
+void append_utf8(std::string& out, char32_t cp);
+
+bool is_valid_utf8(std::string_view s);
+// Replaces every malformed sequence by U+FFFD.
+std::string lossy_utf8(std::string_view s);
+
+// Unicode White_Space property.
+bool is_white_space(char32_t cp);
+std::string_view trim(std::string_view s);
+std::string_view trim_start(std::string_view s);
+std::string_view trim_end(std::string_view s);
+
+bool starts_with(std::string_view s, std::string_view prefix);
+std::string ascii_lower(std::string_view s);
+
+// The system's description of an error number, as the page sees it:
+// "No such file or directory (os error 2)".
+std::string os_error(int errnum);
+
+}  // namespace orvel::text

@@ -1,0 +1,117 @@
+#include "base/subprocess.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/temp_dir.hpp"
+#include "tools/tools_dir.hpp"
+
+namespace orvel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempDir;
+
+SpawnSpec sh(const std::string& script) {
+    SpawnSpec s;
+    s.program = "/bin/sh";
+    s.args = {"-c", script};
+    return s;
+}
+
+bool alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+// A process that exited but was never collected shows state Z in /proc.
+bool zombie(pid_t pid) {
+    const std::string stat = testing::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z';
+}
+
+TEST(Subprocess, ToolCommandLeadsItsGroupAndSeesThePythonVariables) {
+    testing::ScopedEnv inherited("ORVEL_TEST_INHERITED", "kept");
+    testing::ScopedEnv replaced("PYTHONUTF8", "0");
+    SpawnSpec spec = make_command("/bin/sh");
+    spec.args = {"-c", "echo $$ $(ps -o pgid= -p $$) $PYTHONUTF8 $PYTHONIOENCODING $ORVEL_TEST_INHERITED"};
+    auto out = run_collect(spec);
+    ASSERT_TRUE(out.ok()) << out.error();
+    std::istringstream words(out->out);
+    std::string pid, pgid, utf8, encoding, kept;
+    words >> pid >> pgid >> utf8 >> encoding >> kept;
+    EXPECT_EQ(pid, pgid);
+    EXPECT_EQ(utf8, "1");
+    EXPECT_EQ(encoding, "utf-8");
+    EXPECT_EQ(kept, "kept");
+    EXPECT_TRUE(out->status.success());
+}
+
+TEST(Subprocess, CollectsBothStreamsAndTheExitCode) {
+    auto out = run_collect(sh("printf 'out'; printf 'err' >&2; exit 3"));
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(out->out, "out");
+    EXPECT_EQ(out->err, "err");
+    EXPECT_EQ(out->status.code, 3);
+    EXPECT_FALSE(out->status.success());
+}
+
+TEST(Subprocess, StartFailureIsTheSystemMessage) {
+    SpawnSpec spec;
+    spec.program = "/nonexistent/tool";
+    auto child = Subprocess::spawn(spec);
+    ASSERT_FALSE(child.ok());
+    EXPECT_EQ(child.error(), "No such file or directory (os error 2)");
+
+    TempDir dir;
+    std::filesystem::create_directory(dir / "yt-dlp");
+    spec.program = dir / "yt-dlp";
+    child = Subprocess::spawn(spec);
+    ASSERT_FALSE(child.ok());
+    EXPECT_EQ(child.error(), "Permission denied (os error 13)");
+}
+
+TEST(Subprocess, WaitWithLimitAndGroupSignal) {
+    SpawnSpec spec = make_command("/bin/sh");
+    spec.args = {"-c", "sleep 30 & wait"};
+    auto child = Subprocess::spawn(spec);
+    ASSERT_TRUE(child.ok());
+    EXPECT_FALSE(child->wait_for(100ms).has_value());
+    EXPECT_TRUE(alive(child->pid()));
+    // The grandchild (sleep) is in the same group and ends with it.
+    EXPECT_TRUE(child->signal_group(SIGTERM));
+    auto status = child->wait_for(5s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->signal, SIGTERM);
+    bool group_gone = false;
+    for (int i = 0; i < 100 && !group_gone; ++i) {
+        group_gone = !child->signal_group(0);
+        if (!group_gone) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(group_gone) << "no process should remain in the group";
+}
+
+TEST(Subprocess, DroppedHandleLeavesTheChildRunningAndReapsIt) {
+    TempDir dir;
+    const auto marker = dir / "done";
+    pid_t pid = -1;
+    {
+        auto child = Subprocess::spawn(sh("sleep 0.3; touch '" + marker.string() + "'"));
+        ASSERT_TRUE(child.ok());
+        pid = child->pid();
+    }
+    EXPECT_TRUE(alive(pid));
+    for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(std::filesystem::exists(marker)) << "the dropped child kept running to its end";
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = !alive(pid) || !zombie(pid);
+        if (!gone) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(gone) << "the ended child was reaped";
+}
+
+}  // namespace
+}  // namespace orvel

@@ -1,0 +1,59 @@
+#include "base/text.hpp"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+#include "base/line_reader.hpp"
+
+#include <unistd.h>
+
+namespace orvel {
+namespace {
+
+TEST(Text, TrimsUnicodeWhiteSpace) {
+    EXPECT_EQ(text::trim(" \t\n abc \r\n"), "abc");
+    EXPECT_EQ(text::trim("\u00a0\u3000가나\u2009\u200a"), "가나");
+    EXPECT_EQ(text::trim("\u200b x"), "\u200b x");  // zero-width space is not White_Space
+    EXPECT_EQ(text::trim("   "), "");
+    EXPECT_EQ(text::trim(""), "");
+    EXPECT_EQ(text::trim_start("  a  "), "a  ");
+    EXPECT_EQ(text::trim_end("  a  "), "  a");
+}
+
+TEST(Text, Utf8ValidityAndLossyRepair) {
+    EXPECT_TRUE(text::is_valid_utf8("héllo 한국어 🎬"));
+    for (const char* bad : {"\xff", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "abc\xe2\x82"})
+        EXPECT_FALSE(text::is_valid_utf8(bad)) << bad;
+    EXPECT_EQ(text::lossy_utf8("a\xff" "b"), "a\ufffd" "b");
+}
+
+TEST(Text, OsErrorNamesTheNumber) {
+    EXPECT_EQ(text::os_error(ENOENT), "No such file or directory (os error 2)");
+    EXPECT_EQ(text::os_error(EACCES), "Permission denied (os error 13)");
+}
+
+std::vector<std::string> lines_of(const std::string& data) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    EXPECT_EQ(write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    close(fds[1]);
+    std::vector<std::string> lines;
+    read_lines(fds[0], [&](std::string_view l) { lines.emplace_back(l); });
+    return lines;
+}
+
+TEST(LineReader, SplitsOnLineFeedsAndDropsCarriageReturns) {
+    EXPECT_EQ(lines_of("a\r\nb\n\nc"), (std::vector<std::string>{"a", "b", "", "c"}));
+    // A carriage return alone does not end a line.
+    EXPECT_EQ(lines_of("50%\r60%\n"), (std::vector<std::string>{"50%\r60%"}));
+    // Lines longer than the buffer arrive whole.
+    const std::string big(20000, 'x');
+    EXPECT_EQ(lines_of(big + "\nend\n"), (std::vector<std::string>{big, "end"}));
+}
+
+TEST(LineReader, StopsSilentlyAtMalformedUtf8) {
+    EXPECT_EQ(lines_of("one\ntw\xff" "o\nthree\n"), (std::vector<std::string>{"one"}));
+}
+
+}  // namespace
+}  // namespace orvel

@@ -1,0 +1,105 @@
+// The headless runner, run as a separate process exactly as scripts and later tests use it.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "base/subprocess.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvel {
+namespace {
+
+using nlohmann::json;
+using testing::TempDir;
+
+Output invoke(std::vector<std::string> args, const std::string& input = "") {
+    SpawnSpec spec;
+    spec.program = ORVEL_INVOKE;
+    spec.args = std::move(args);
+    spec.in = Stdio::pipe;
+    spec.out = Stdio::pipe;
+    spec.err = Stdio::pipe;
+    auto child = Subprocess::spawn(spec);
+    EXPECT_TRUE(child.ok());
+    const int in = child->take_stdin();
+    if (!input.empty()) {
+        EXPECT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    }
+    close(in);
+    Output o;
+    drain_pipes(child->take_stdout(), child->take_stderr(), o.out, o.err);
+    o.status = child->wait();
+    return o;
+}
+
+std::vector<json> lines(const std::string& out) {
+    std::vector<json> v;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) v.push_back(json::parse(l));
+    return v;
+}
+
+class Invoke : public ::testing::Test {
+protected:
+    TempDir dir;
+    testing::ScopedEnv path{"PATH", testing::path_with(ORVEL_FIXTURES "/opener")};
+};
+
+TEST_F(Invoke, AnswersOneCommand) {
+    auto o = invoke({"open_url", R"({"url":"https://example.com"})"});
+    EXPECT_EQ(o.out, "{\"ok\":null}\n");
+    EXPECT_EQ(o.status.code, 0);
+
+    o = invoke({"open_url", R"({"url":"ftp://x"})"});
+    EXPECT_EQ(o.out, "{\"error\":\"URL이 http(s)로 시작해야 합니다\"}\n");
+    EXPECT_EQ(o.status.code, 1);
+
+    o = invoke({"no_such_command"});
+    EXPECT_EQ(o.out, "{\"error\":\"Command no_such_command not found\"}\n");
+    EXPECT_EQ(o.status.code, 1);
+}
+
+TEST_F(Invoke, UsageErrorsExitWithTwo) {
+    const std::string settings = (dir / "s.json").string();
+    testing::write_file(settings, R"({"maker_base_url":"not a url"})");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"--os", "windows", "open_url"}, {"--settings", settings, "open_url"}, {"--data-dir"},
+             {"open_url", "[1]"}, {"open_url", "{", "extra"}, {"--bogus", "open_url"}}) {
+        auto o = invoke(args);
+        EXPECT_EQ(o.status.code, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find("orvel-invoke: "), std::string::npos);
+    }
+}
+
+TEST_F(Invoke, StreamModeRunsCallsConcurrentlyAndAnswersEach) {
+    auto o = invoke({"--data-dir", dir.path().string(), "--os", "macos", "-"},
+                    R"({"id":1,"cmd":"open_url","args":{"url":"http://a"}})"
+                    "\n"
+                    R"({"sleep_ms":50})"
+                    "\n\n"
+                    R"({"id":"two","cmd":"open_url","args":{}})"
+                    "\n"
+                    R"({"id":3,"cmd":"nope"})"
+                    "\n");
+    EXPECT_EQ(o.status.code, 0) << o.err;
+    auto got = lines(o.out);
+    ASSERT_EQ(got.size(), 3u) << o.out;
+    std::map<std::string, json> by_id;
+    for (auto& l : got) by_id[l["id"].dump()] = l;
+    EXPECT_EQ(by_id["1"], json::parse(R"({"id":1,"ok":null})"));
+    EXPECT_EQ(by_id["\"two\""]["error"], "invalid args `url` for command `open_url`: missing required key url");
+    EXPECT_EQ(by_id["3"]["error"], "Command nope not found");
+}
+
+TEST_F(Invoke, StreamModeReportsMalformedRequests) {
+    auto o = invoke({"-"}, "not json\n{\"id\":1}\n");
+    EXPECT_EQ(o.status.code, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err.find("not a JSON object"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvel
