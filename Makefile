@@ -2,15 +2,19 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test test-native test-ui
+.PHONY: setup page configure build run test test-native test-page
 
 setup:
 	@scripts/setup
 
+# The page is built first: the native build embeds ui/dist.
+page: setup
+	@if [ -f ui/package.json ]; then cd ui && npm run --silent build; fi
+
 configure: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
-build: configure
+build: page configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -19,7 +23,7 @@ run: build
 test-native: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-test-ui: setup
+test-page: page
 	@if [ -f ui/package.json ]; then cd ui && npm test --silent; fi
 
-test: test-native test-ui
+test: test-native test-page
