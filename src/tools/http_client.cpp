@@ -1,0 +1,170 @@
+#include "tools/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace orvel {
+
+struct HttpClient::Impl {
+    CURL* curl = nullptr;
+    curl_slist* headers = nullptr;
+    std::chrono::milliseconds timeout{0};
+    ~Impl() {
+        if (curl) curl_easy_cleanup(curl);
+        if (headers) curl_slist_free_all(headers);
+    }
+};
+
+namespace {
+
+// State of one transfer, shared with libcurl's callbacks.
+struct Transfer {
+    CURL* curl = nullptr;
+    const HttpClient::HeadFn* on_head = nullptr;
+    const HttpClient::ChunkFn* on_chunk = nullptr;
+    std::string* body = nullptr;
+    bool head_done = false;        // the final response head has arrived
+    bool location_seen = false;    // in the current header block
+    std::string abort_error;       // set when a callback refused
+    long status = 0;
+    std::optional<std::uint64_t> length;
+};
+
+void take_head(Transfer& t) {
+    t.head_done = true;
+    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &t.status);
+    curl_off_t len = -1;
+    curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
+    if (len >= 0) t.length = static_cast<std::uint64_t>(len);
+}
+
+// Returns false when the transfer must stop.
+bool finish_head(Transfer& t) {
+    if (t.head_done) return true;
+    take_head(t);
+    if (t.on_head && *t.on_head) {
+        if (auto ok = (*t.on_head)(t.status, t.length); !ok) {
+            t.abort_error = ok.error();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::string_view line(data, size * n);
+    if (line.rfind("HTTP/", 0) == 0) {
+        t.location_seen = false;
+    } else if (line.size() >= 9 && strncasecmp(line.data(), "location:", 9) == 0) {
+        t.location_seen = true;
+    } else if (line == "\r\n" || line == "\n") {
+        long code = 0;
+        curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
+        // A redirect that will be followed is not the final head; 1xx heads never are.
+        const bool followed = code >= 300 && code < 400 && t.location_seen;
+        if (!followed && code >= 200 && !finish_head(t)) return 0;
+    }
+    return size * n;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::string_view chunk(data, size * n);
+    if (!finish_head(t)) return 0;
+    if (t.body) t.body->append(chunk);
+    if (t.on_chunk && *t.on_chunk) {
+        if (auto ok = (*t.on_chunk)(chunk); !ok) {
+            t.abort_error = ok.error();
+            return 0;
+        }
+    }
+    return chunk.size();
+}
+
+HttpExchange perform(CURL* curl, const std::string& url, Transfer& t) {
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    const CURLcode rc = curl_easy_perform(curl);
+
+    HttpExchange x;
+    if (rc == CURLE_OK) finish_head(t);
+    x.status = t.status;
+    x.content_length = t.length;
+    if (rc == CURLE_OK && t.abort_error.empty()) {
+        x.stage = HttpExchange::Stage::ok;
+    } else if (!t.abort_error.empty()) {
+        x.stage = HttpExchange::Stage::aborted;
+        x.error = t.abort_error;
+    } else {
+        x.stage = t.head_done ? HttpExchange::Stage::body_failed : HttpExchange::Stage::send_failed;
+        x.error = errbuf[0] ? std::string(errbuf) : curl_easy_strerror(rc);
+    }
+    return x;
+}
+
+}  // namespace
+
+HttpClient::HttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+HttpClient::~HttpClient() = default;
+
+Result<HttpClient> HttpClient::create(std::chrono::milliseconds total_timeout) {
+    static std::once_flag once;
+    static CURLcode init_rc = CURLE_OK;
+    std::call_once(once, [] { init_rc = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (init_rc != CURLE_OK) return err(std::string("HTTP 클라이언트를 만들 수 없음: ") + curl_easy_strerror(init_rc));
+    auto impl = std::make_unique<Impl>();
+    impl->curl = curl_easy_init();
+    if (!impl->curl) return err("HTTP 클라이언트를 만들 수 없음: curl_easy_init failed");
+    impl->timeout = total_timeout;
+    // libcurl sends "Accept: */*" by default; an empty value removes it.
+    impl->headers = curl_slist_append(nullptr, "Accept:");
+    return HttpClient(std::move(impl));
+}
+
+namespace {
+void configure(CURL* curl, curl_slist* headers, std::chrono::milliseconds timeout) {
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+}
+}  // namespace
+
+HttpExchange HttpClient::get(const std::string& url) {
+    configure(impl_->curl, impl_->headers, impl_->timeout);
+    std::string body;
+    Transfer t;
+    t.curl = impl_->curl;
+    t.body = &body;
+    HttpExchange x = perform(impl_->curl, url, t);
+    x.body = std::move(body);
+    return x;
+}
+
+HttpExchange HttpClient::get_streamed(const std::string& url, const HeadFn& on_head, const ChunkFn& on_chunk) {
+    configure(impl_->curl, impl_->headers, impl_->timeout);
+    Transfer t;
+    t.curl = impl_->curl;
+    t.on_head = &on_head;
+    t.on_chunk = &on_chunk;
+    return perform(impl_->curl, url, t);
+}
+
+}  // namespace orvel

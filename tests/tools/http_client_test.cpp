@@ -1,0 +1,165 @@
+#include "tools/http_client.hpp"
+
+#include <gtest/gtest.h>
+#include "support/local_server.hpp"
+
+#include <thread>
+
+namespace orvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A server with a few routes; stops with the test.
+class Server {
+public:
+    Server() {
+        auto& srv = local_.http;
+        srv.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hi there", "text/plain"); });
+        srv.Get("/headers", [](const httplib::Request& req, httplib::Response& res) {
+            std::string names;
+            for (const auto& [k, v] : req.headers) {
+                if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" && k != "LOCAL_PORT")
+                    names += k + "=" + v + "\n";
+            }
+            res.set_content(names, "text/plain");
+        });
+        srv.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("not here", "text/plain");
+        });
+        srv.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            const int n = std::stoi(req.matches[1]);
+            if (n == 0) {
+                res.set_content("landed", "text/plain");
+            } else {
+                res.set_redirect("/hop/" + std::to_string(n - 1));
+            }
+        });
+        srv.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
+                for (int i = 0; i < 3; ++i) sink.write("abcd", 4);
+                sink.done();
+                return true;
+            });
+        });
+        srv.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            // Keeps sending a byte every 50 ms for 3 s: only the total limit can stop it.
+            res.set_content_provider(60, "application/octet-stream", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(50ms);
+                sink.write("x", 1);
+                return offset < 60;
+            });
+        });
+        local_.start();
+    }
+    std::string url(const std::string& path) const { return local_.url(path); }
+
+private:
+    testing::LocalServer local_;
+};
+
+HttpClient client(std::chrono::milliseconds timeout = 5s) {
+    auto c = HttpClient::create(timeout);
+    EXPECT_TRUE(c.ok());
+    return std::move(c).value();
+}
+
+TEST(HttpClient, WholeBodyWithStatusAndLength) {
+    Server s;
+    auto c = client();
+    auto x = c.get(s.url("/hello"));
+    ASSERT_TRUE(x.ok()) << x.error;
+    EXPECT_EQ(x.status, 200);
+    EXPECT_EQ(x.body, "hi there");
+    EXPECT_EQ(x.content_length, 8u);
+
+    // The status is reported, not judged: a 404 page is a complete exchange.
+    x = c.get(s.url("/missing"));
+    ASSERT_TRUE(x.ok());
+    EXPECT_EQ(x.status, 404);
+    EXPECT_EQ(x.body, "not here");
+}
+
+TEST(HttpClient, SendsOnlyTheUserAgentOfItsOwn) {
+    Server s;
+    auto x = client().get(s.url("/headers"));
+    ASSERT_TRUE(x.ok());
+    EXPECT_NE(x.body.find("User-Agent=Orvel-YT-Downloader\n"), std::string::npos) << x.body;
+    EXPECT_EQ(x.body.find("Accept="), std::string::npos) << x.body;
+    std::size_t lines = 0;
+    for (char ch : x.body) lines += ch == '\n';
+    EXPECT_EQ(lines, 2u) << "Host and User-Agent only:\n" << x.body;
+}
+
+TEST(HttpClient, FollowsAtMostTenRedirects) {
+    Server s;
+    auto c = client();
+    auto x = c.get(s.url("/hop/10"));
+    ASSERT_TRUE(x.ok()) << x.error;
+    EXPECT_EQ(x.body, "landed");
+    x = c.get(s.url("/hop/11"));
+    EXPECT_EQ(x.stage, HttpExchange::Stage::send_failed);
+    EXPECT_NE(x.error.find("redirect"), std::string::npos) << x.error;
+}
+
+TEST(HttpClient, FailuresBeforeAResponse) {
+    auto c = client();
+    for (const char* url : {"http://127.0.0.1:1/", "not a url", "ftp://127.0.0.1/x", ""}) {
+        auto x = c.get(url);
+        EXPECT_EQ(x.stage, HttpExchange::Stage::send_failed) << url;
+        EXPECT_FALSE(x.error.empty()) << url;
+        EXPECT_EQ(x.status, 0) << url;
+    }
+}
+
+TEST(HttpClient, StreamsChunksInOrderWithoutALength) {
+    Server s;
+    std::string got;
+    std::optional<std::uint64_t> length = 99;
+    long status = 0;
+    auto x = client().get_streamed(
+        s.url("/chunked"),
+        [&](long st, std::optional<std::uint64_t> len) -> Status {
+            status = st;
+            length = len;
+            return {};
+        },
+        [&](std::string_view chunk) -> Status {
+            got.append(chunk);
+            return {};
+        });
+    ASSERT_TRUE(x.ok()) << x.error;
+    EXPECT_EQ(status, 200);
+    EXPECT_FALSE(length.has_value());
+    EXPECT_EQ(got, "abcdabcdabcd");
+    EXPECT_TRUE(x.body.empty());
+}
+
+TEST(HttpClient, CallbackErrorStopsTheTransfer) {
+    Server s;
+    auto x = client().get_streamed(
+        s.url("/hello"), [](long, std::optional<std::uint64_t>) -> Status { return {}; },
+        [](std::string_view) -> Status { return err("disk full"); });
+    EXPECT_EQ(x.stage, HttpExchange::Stage::aborted);
+    EXPECT_EQ(x.error, "disk full");
+}
+
+TEST(HttpClient, TotalTimeOutCoversTheBody) {
+    Server s;
+    std::size_t received = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto x = client(600ms).get_streamed(
+        s.url("/slow"), [](long, std::optional<std::uint64_t>) -> Status { return {}; },
+        [&](std::string_view chunk) -> Status {
+            received += chunk.size();
+            return {};
+        });
+    EXPECT_EQ(x.stage, HttpExchange::Stage::body_failed);
+    EXPECT_GT(received, 0u) << "bytes were still arriving when the limit passed";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    EXPECT_NE(x.error.find("imed out"), std::string::npos) << x.error;
+}
+
+}  // namespace
+}  // namespace orvel
