@@ -140,7 +140,6 @@ int main(int argc, char** argv) {
         std::mutex m;
         std::condition_variable cv;
         bool answered = false;
-        pending.add();
         const bool started = dispatch_command(app, command, std::move(args), [&](Result<std::string> r) {
             print_line(answer_line("", r));
             std::lock_guard l(m);
