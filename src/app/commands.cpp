@@ -6,6 +6,9 @@
 
 #include "app/dispatch.hpp"
 #include "app/open_commands.hpp"
+#include "updates/announcement.hpp"
+#include "updates/app_update_check.hpp"
+#include "updates/install_app_update.hpp"
 #include "wire/records.hpp"
 
 namespace orvel {
@@ -77,9 +80,9 @@ const std::array<Command, 13> kCommands = {{
          return unavailable("generate_shorts");
      }},
     {"cancel_download", [](const AppHandle&, const json&) { return unavailable("cancel_download"); }},
-    {"check_app_update", [](const AppHandle&, const json&) { return unavailable("check_app_update"); }},
-    {"install_app_update", [](const AppHandle&, const json&) { return unavailable("install_app_update"); }},
-    {"fetch_announcement", [](const AppHandle&, const json&) { return unavailable("fetch_announcement"); }},
+    {"check_app_update", [](const AppHandle& app, const json&) { return answer(check_app_update(app)); }},
+    {"install_app_update", [](const AppHandle& app, const json&) { return answer(install_app_update(app)); }},
+    {"fetch_announcement", [](const AppHandle& app, const json&) { return answer(fetch_announcement(app)); }},
 }};
 
 const Command* find_command(std::string_view name) {

@@ -1,0 +1,15 @@
+#pragma once
+// The maker's current announcement. Any network or content problem means "none"; only a
+// client that cannot be built is an error.
+
+#include <optional>
+
+#include "app/app_handle.hpp"
+#include "base/result.hpp"
+#include "wire/records.hpp"
+
+namespace orvel {
+
+Result<std::optional<Announcement>> fetch_announcement(const AppHandle& app);
+
+}  // namespace orvel

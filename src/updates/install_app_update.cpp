@@ -1,0 +1,141 @@
+#include "updates/install_app_update.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+
+#include "base/sha256.hpp"
+#include "base/subprocess.hpp"
+#include "base/text.hpp"
+#include "tools/http_client.hpp"
+#include "updates/maker_documents.hpp"
+#include "updates/version_document.hpp"
+#include "wire/records.hpp"
+
+namespace orvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kDownloadTimeout = 300s;
+
+bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+void report(const AppHandle& app, std::string_view text) { app.emit("update-progress", wire::json_string(text)); }
+
+struct Offer {
+    std::string download_url;
+    std::string sha256;  // 64 lower-case hex digits
+};
+
+// Steps up to the download: a newer version, an allowed address, a well-formed digest,
+// checked in that order.
+Result<Offer> newer_offer(const AppHandle& app) {
+    auto document = fetch_app_version_json(app.settings);
+    if (!document) return std::move(document).take_error();
+    const nlohmann::json entry = select_version_entry(*document, *app.os);
+    if (!entry.is_object()) return err("이 플랫폼용 배포 정보가 아직 없습니다");
+    auto offered = parse_entry_version(entry);
+    if (!offered) return std::move(offered).take_error();
+    if (!is_newer(offered->version, app.package_version))
+        return err("이미 최신 버전입니다 (현재 v" + app.package_version.render() + ", 배포 v" + offered->version.render() +
+                   ")");
+
+    Offer offer{string_field(entry, "download_url"), {}};
+    const bool under_maker = text::starts_with(offer.download_url, app.settings.maker_base_url);
+    const bool right_kind = text::ascii_lower(offer.download_url).ends_with(text::ascii_lower(app.os->installer_suffix));
+    if (!under_maker || !right_kind) return err("허용되지 않는 다운로드 주소입니다: " + offer.download_url);
+
+    offer.sha256 = text::ascii_lower(text::trim(string_field(entry, "sha256")));
+    if (offer.sha256.size() != 64 || !is_hex_string(offer.sha256))
+        return err("version.json에 유효한 sha256(64자리 hex)이 없어 설치를 진행하지 않습니다");
+    return offer;
+}
+
+Result<std::string> download_image(HttpClient& client, const std::string& url) {
+    HttpExchange x = client.get(url);
+    if (x.stage == HttpExchange::Stage::send_failed) return err("설치 파일 다운로드 실패: " + x.error);
+    if (is_error_status(x.status)) return err("설치 파일 응답 오류: " + status_error_text(x.status, url));
+    if (!x.ok()) return err(x.error);
+    return std::move(x.body);
+}
+
+// Creates the file or replaces its contents. The temporary folder may be shared with other
+// users and the name is predictable, so a symbolic link planted at the path is refused
+// rather than followed.
+Status write_image(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return err("설치 파일 저장 실패: " + text::os_error(errno));
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return err("설치 파일 저장 실패: " + text::os_error(e));
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0) return err("설치 파일 저장 실패: " + text::os_error(errno));
+    return {};
+}
+
+// Started in our own environment and process group, and not waited for.
+Status start_opener(const OsProfile& os, const std::filesystem::path& path) {
+    SpawnSpec spec;
+    spec.program = std::string(os.opener);
+    spec.search_path = true;
+    spec.args = {path.string()};
+    auto child = Subprocess::spawn(spec);
+    if (!child) return err("DMG 열기 실패: " + child.error());
+    return {};
+}
+
+}  // namespace
+
+bool is_hex_string(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
+}
+
+std::string installer_filename(std::string_view download_url) {
+    const std::size_t slash = download_url.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? download_url : download_url.substr(slash + 1);
+    std::string name;
+    for (char c : last) {
+        if (is_ascii_alnum(c) || c == '-' || c == '.' || c == '_') name.push_back(c);
+    }
+    return name;
+}
+
+Result<std::string> install_app_update(const AppHandle& app) {
+    auto offer = newer_offer(app);
+    if (!offer) return std::move(offer).take_error();
+    auto client = HttpClient::create(kDownloadTimeout);
+    if (!client) return std::move(client).take_error();
+
+    report(app, "새 버전 설치 파일 다운로드 중...");
+    auto image = download_image(*client, offer->download_url);
+    if (!image) return std::move(image).take_error();
+
+    report(app, "체크섬 검증 중...");
+    const std::string actual = sha256_hex(*image);
+    if (actual != offer->sha256)
+        return err("설치 파일 체크섬 불일치. 파일이 변조됐을 수 있어 설치를 거부합니다.\n예상: " + offer->sha256 +
+                   "\n실제: " + actual);
+
+    // The address ends in the installer suffix, so the name does too and is never "" or a
+    // dot-only name that could leave the folder.
+    const std::filesystem::path path = app.temp_dir / installer_filename(offer->download_url);
+    if (auto written = write_image(path, *image); !written) return std::move(written).take_error();
+
+    report(app, "DMG 여는 중...");
+    if (auto opened = start_opener(*app.os, path); !opened) return std::move(opened).take_error();
+    return std::string("dmg-opened");
+}
+
+}  // namespace orvel

@@ -1,0 +1,24 @@
+#pragma once
+// Downloading the newer version's installer, verifying it and handing it to the system's
+// opener. The application is not replaced: the user installs from the opened image.
+
+#include <string>
+#include <string_view>
+
+#include "app/app_handle.hpp"
+#include "base/result.hpp"
+
+namespace orvel {
+
+// "dmg-opened" once the opener has started on the verified image in the temporary folder.
+// Reports "update-progress" texts on the way.
+Result<std::string> install_app_update(const AppHandle& app);
+
+// True when every character is an ASCII hexadecimal digit; true for "".
+bool is_hex_string(std::string_view s);
+
+// The address's part after its last "/", keeping only ASCII letters, digits, "-", "." and
+// "_". Never holds a path separator.
+std::string installer_filename(std::string_view download_url);
+
+}  // namespace orvel
