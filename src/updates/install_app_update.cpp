@@ -8,8 +8,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "app/open_commands.hpp"
 #include "base/sha256.hpp"
-#include "base/subprocess.hpp"
 #include "base/text.hpp"
 #include "tools/http_client.hpp"
 #include "updates/maker_documents.hpp"
@@ -84,17 +84,6 @@ Status write_image(const std::filesystem::path& path, std::string_view bytes) {
     return {};
 }
 
-// Started in our own environment and process group, and not waited for.
-Status start_opener(const OsProfile& os, const std::filesystem::path& path) {
-    SpawnSpec spec;
-    spec.program = std::string(os.opener);
-    spec.search_path = true;
-    spec.args = {path.string()};
-    auto child = Subprocess::spawn(spec);
-    if (!child) return err("DMG 열기 실패: " + child.error());
-    return {};
-}
-
 }  // namespace
 
 bool is_hex_string(std::string_view s) {
@@ -134,7 +123,8 @@ Result<std::string> install_app_update(const AppHandle& app) {
     if (auto written = write_image(path, *image); !written) return std::move(written).take_error();
 
     report(app, "DMG 여는 중...");
-    if (auto opened = start_opener(*app.os, path); !opened) return std::move(opened).take_error();
+    // Started in our own environment and process group, and not waited for.
+    if (auto opened = open_folder(*app.os, path.string()); !opened) return err("DMG 열기 실패: " + opened.error());
     return std::string("dmg-opened");
 }
 

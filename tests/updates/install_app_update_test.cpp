@@ -1,0 +1,287 @@
+#include "updates/install_app_update.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "base/semver.hpp"
+#include "base/sha256.hpp"
+#include "support/maker_server.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::EventLog;
+using testing::MakerServer;
+using testing::Reply;
+using testing::TempDir;
+
+const std::string kDoc = "/pellam/version.json";
+const std::string kImage = "disk image bytes \x01\x02";
+const std::string kDownloading = "\"새 버전 설치 파일 다운로드 중...\"";
+const std::string kVerifying = "\"체크섬 검증 중...\"";
+const std::string kOpening = "\"DMG 여는 중...\"";
+const std::string kDigestError = "version.json에 유효한 sha256(64자리 hex)이 없어 설치를 진행하지 않습니다";
+
+std::string json_text(const std::string& s) { return nlohmann::json(s).dump(); }
+
+std::string document(const std::string& version, const std::string& url, const std::string& sha,
+                     const std::string& key = "macos-x86_64") {
+    return R"({"platforms":{")" + key + R"(":{"version":)" + json_text(version) + R"(,"download_url":)" + json_text(url) +
+           R"(,"sha256":)" + json_text(sha) + "}}}";
+}
+
+std::vector<std::string> payloads(const EventLog& events) {
+    std::vector<std::string> out;
+    for (const auto& [name, payload] : events) {
+        EXPECT_EQ(name, "update-progress");
+        out.push_back(payload);
+    }
+    return out;
+}
+
+// The opener runs on its own; wait (generously) until it has logged `n` lines.
+std::vector<std::string> opened_paths(const std::filesystem::path& log, std::size_t n) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 500; ++i) {
+        lines.clear();
+        std::istringstream in(testing::read_file(log));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        if (lines.size() >= n) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    return lines;
+}
+
+TEST(InstallerFilename, KeepsOnlySafeCharactersOfTheLastSegment) {
+    struct Case {
+        const char* url;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"https://h/a/Setup-1.0.3.DMG", "Setup-1.0.3.DMG"},
+        {"https://h/get?f=app.dmg", "getfapp.dmg"},
+        {"https://h/My%20App 1.0.dmg", "My20App1.0.dmg"},
+        {"https://h/.dmg", ".dmg"},
+        {"https://h/a_b.dmg", "a_b.dmg"},
+        // Nothing in the name can climb out of the folder it is joined to.
+        {"https://h/x?p=../../etc/evil.dmg", "evil.dmg"},
+        {"https://h/..\\..\\evil.dmg", "....evil.dmg"},
+        {"https://h/%2e%2e%2fevil.dmg", "2e2e2fevil.dmg"},
+        {"https://h/\xed\x95\x9c.dmg", ".dmg"},
+        {"no-slash.dmg", "no-slash.dmg"},
+        {"https://h/", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(installer_filename(c.url), c.name) << c.url;
+}
+
+TEST(IsHexString, AsciiHexDigitsOnly) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true}, {"0123456789abcdefABCDEF", true}, {"g", false}, {" a", false}, {"0x1f", false}, {"\xef\xbc\x91", false},
+    };
+    for (const auto& [s, hex] : cases) EXPECT_EQ(is_hex_string(s), hex) << s;
+}
+
+// Checks that refuse before anything is downloaded: no event, no request for the image.
+TEST(InstallAppUpdate, ChecksInOrderBeforeTheDownload) {
+    MakerServer server;
+    TempDir tmp;
+    // A host with letters, so that a change of case can be tried.
+    const std::string base = "http://localhost:" + std::to_string(server.port()) + "/";
+    const std::string upper_scheme = "HTTP://localhost:" + std::to_string(server.port()) + "/";
+    const std::string upper_host = "http://LOCALHOST:" + std::to_string(server.port()) + "/";
+    const std::string good_sha = sha256_hex(kImage);
+    struct Case {
+        const char* name;
+        std::string doc;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"no entry", "{}", "이 플랫폼용 배포 정보가 아직 없습니다"},
+        {"fallback not an object",
+         R"({"platforms":{"macos-x86_64":{"version":"1.0.3"},"macos-universal":"1.0.3"}})",
+         "이 플랫폼용 배포 정보가 아직 없습니다"},
+        {"version malformed", document("V1.0.3", base + "a.dmg", good_sha),
+         "버전 형식 오류(V1.0.3): " + parse_semver("V1.0.3").error()},
+        {"same version, refused address", document("1.0.2", "https://elsewhere/a.exe", "x"),
+         "이미 최신 버전입니다 (현재 v1.0.2, 배포 v1.0.2)"},
+        {"older version", document("v1.0.1", base + "a.dmg", good_sha), "이미 최신 버전입니다 (현재 v1.0.2, 배포 v1.0.1)"},
+        {"pre-release of the current", document("1.0.2-rc.1", base + "a.dmg", good_sha),
+         "이미 최신 버전입니다 (현재 v1.0.2, 배포 v1.0.2-rc.1)"},
+        {"refused address before a bad digest", document("1.0.3", "https://elsewhere/a.dmg", "nothex"),
+         "허용되지 않는 다운로드 주소입니다: https://elsewhere/a.dmg"},
+        {"query after the suffix", document("1.0.3", base + "a.dmg?x=1", good_sha),
+         "허용되지 않는 다운로드 주소입니다: " + base + "a.dmg?x=1"},
+        {"scheme in another case", document("1.0.3", upper_scheme + "a.dmg", good_sha),
+         "허용되지 않는 다운로드 주소입니다: " + upper_scheme + "a.dmg"},
+        {"host in another case", document("1.0.3", upper_host + "a.dmg", good_sha),
+         "허용되지 않는 다운로드 주소입니다: " + upper_host + "a.dmg"},
+        {"another profile's suffix", document("1.0.3", base + "a.deb", good_sha),
+         "허용되지 않는 다운로드 주소입니다: " + base + "a.deb"},
+        {"address kept as stored, blanks too", document("1.0.3", " " + base + "a.dmg", good_sha),
+         "허용되지 않는 다운로드 주소입니다:  " + base + "a.dmg"},
+        {"63 digits", document("1.0.3", base + "a.dmg", good_sha.substr(1)), kDigestError},
+        {"65 digits", document("1.0.3", base + "a.dmg", good_sha + "0"), kDigestError},
+        {"a g among 64", document("1.0.3", base + "a.dmg", "g" + good_sha.substr(1)), kDigestError},
+        {"inner blank", document("1.0.3", base + "a.dmg", good_sha.substr(0, 32) + " " + good_sha.substr(33)),
+         kDigestError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventLog events;
+        const AppHandle app = testing::maker_handle(base, tmp.path(), &events);
+        server.set(kDoc, Reply{200, c.doc, ""});
+        const auto got = install_app_update(app);
+        ASSERT_FALSE(got.ok());
+        EXPECT_EQ(got.error(), c.error);
+        EXPECT_TRUE(events.empty());
+    }
+    EXPECT_EQ(server.hits("/a.dmg") + server.hits("/a.deb"), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+
+    server.set(kDoc, Reply{404, "", ""});
+    const auto missing = install_app_update(testing::maker_handle(base, tmp.path(), nullptr));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().starts_with("버전 정보 응답 오류: ")) << missing.error();
+}
+
+class InstallRun : public ::testing::Test {
+protected:
+    MakerServer server;
+    TempDir tmp;
+    TempDir logs;
+    testing::ScopedEnv path{"PATH", testing::path_with(ORVEL_FIXTURES "/opener")};
+    testing::ScopedEnv log{"ORVEL_OPENER_LOG", (logs / "opened").string()};
+    EventLog events;
+
+    // Publishes version 1.0.3 with the image at `image_path` (from the root) and runs the
+    // command.
+    Result<std::string> run(const std::string& image_path, const std::string& sha, Os os = Os::macos,
+                            const std::string& key = "macos-x86_64") {
+        server.set(kDoc, Reply{200, document("1.0.3", server.url(image_path), sha, key), ""});
+        return install_app_update(testing::maker_handle(server.url(), tmp.path(), &events, os));
+    }
+};
+
+TEST_F(InstallRun, AcceptedAddressesAndDigestsAreDownloadedVerifiedAndOpened) {
+    struct Case {
+        const char* name;
+        std::string image_path;  // as published, from the root
+        std::string route;       // the path the server sees
+        std::string sha;
+        std::string file;
+    };
+    const std::string sha = sha256_hex(kImage);
+    std::string upper = sha;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const Case cases[] = {
+        {"upper-case suffix", "/a/Setup-1.0.3.DMG", "/a/Setup-1.0.3.DMG", sha, "Setup-1.0.3.DMG"},
+        {"query before the suffix", "/get?f=app.dmg", "/get", sha, "getfapp.dmg"},
+        {"nothing before the suffix", "/.dmg", "/.dmg", sha, ".dmg"},
+        {"upper-case digest with blanks around", "/b.dmg", "/b.dmg", " \t" + upper + "\n\xe3\x80\x80", "b.dmg"},
+    };
+    std::size_t opened = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        server.set(c.route, Reply{200, kImage, ""});
+        const auto got = run(c.image_path, c.sha);
+        ASSERT_TRUE(got.ok()) << got.error();
+        EXPECT_EQ(*got, "dmg-opened");
+        EXPECT_EQ(payloads(events), (std::vector<std::string>{kDownloading, kVerifying, kOpening}));
+        const auto file = tmp / c.file;
+        EXPECT_EQ(testing::read_file(file), kImage);
+        const auto lines = opened_paths(logs / "opened", ++opened);
+        ASSERT_EQ(lines.size(), opened);
+        EXPECT_EQ(lines.back(), file.string());
+    }
+}
+
+TEST_F(InstallRun, LinuxProfileTakesItsSuffixKeyAndOpener) {
+    server.set("/pkg/orvel_1.0.3_amd64.DEB", Reply{200, kImage, ""});
+    const auto got = run("/pkg/orvel_1.0.3_amd64.DEB", sha256_hex(kImage), Os::linux, "linux-x86_64");
+    ASSERT_TRUE(got.ok()) << got.error();
+    const auto lines = opened_paths(logs / "opened", 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], (tmp / "orvel_1.0.3_amd64.DEB").string());
+}
+
+TEST_F(InstallRun, ImageStatusErrorAfterOneEvent) {
+    const auto got = run("/absent.dmg", sha256_hex(kImage));
+    ASSERT_FALSE(got.ok());
+    EXPECT_TRUE(got.error().starts_with("설치 파일 응답 오류: ")) << got.error();
+    EXPECT_NE(got.error().find("404"), std::string::npos) << got.error();
+    EXPECT_EQ(payloads(events), (std::vector<std::string>{kDownloading}));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+}
+
+TEST_F(InstallRun, NoResponseAfterOneEvent) {
+    // The address is allowed; where it redirects to is not checked, and refuses connections.
+    server.set("/moved.dmg", Reply{302, "", "http://127.0.0.1:1/x.dmg"});
+    const auto got = run("/moved.dmg", sha256_hex(kImage));
+    ASSERT_FALSE(got.ok());
+    EXPECT_TRUE(got.error().starts_with("설치 파일 다운로드 실패: ")) << got.error();
+    EXPECT_EQ(payloads(events), (std::vector<std::string>{kDownloading}));
+}
+
+TEST_F(InstallRun, MismatchAfterTwoEventsWritesNothing) {
+    server.set("/a.dmg", Reply{200, kImage + "tampered", ""});
+    const std::string expected = sha256_hex(kImage);
+    const auto got = run("/a.dmg", expected);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error(), "설치 파일 체크섬 불일치. 파일이 변조됐을 수 있어 설치를 거부합니다.\n예상: " + expected +
+                               "\n실제: " + sha256_hex(kImage + "tampered"));
+    EXPECT_EQ(payloads(events), (std::vector<std::string>{kDownloading, kVerifying}));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+    EXPECT_TRUE(opened_paths(logs / "opened", 0).empty());
+}
+
+TEST_F(InstallRun, SecondRunReplacesTheFileAndOpensItAgain) {
+    server.set("/a.dmg", Reply{200, kImage + kImage, ""});
+    ASSERT_TRUE(run("/a.dmg", sha256_hex(kImage + kImage)).ok());
+    server.set("/a.dmg", Reply{200, kImage, ""});
+    const auto got = run("/a.dmg", sha256_hex(kImage));
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(testing::read_file(tmp / "a.dmg"), kImage) << "the shorter image replaces the contents whole";
+    const auto lines = opened_paths(logs / "opened", 2);
+    EXPECT_EQ(lines, (std::vector<std::string>{(tmp / "a.dmg").string(), (tmp / "a.dmg").string()}));
+}
+
+TEST_F(InstallRun, WriteFailureAfterTwoEvents) {
+    server.set("/a.dmg", Reply{200, kImage, ""});
+    server.set(kDoc, Reply{200, document("1.0.3", server.url("/a.dmg"), sha256_hex(kImage)), ""});
+    const auto got = install_app_update(testing::maker_handle(server.url(), tmp / "missing", &events));
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error(), "설치 파일 저장 실패: No such file or directory (os error 2)");
+    EXPECT_EQ(payloads(events), (std::vector<std::string>{kDownloading, kVerifying}));
+}
+
+TEST_F(InstallRun, RefusesToWriteThroughALinkPlantedAtThePath) {
+    const auto target = logs / "victim";
+    testing::write_file(target, "keep me");
+    std::filesystem::create_symlink(target, tmp / "a.dmg");
+    server.set("/a.dmg", Reply{200, kImage, ""});
+    const auto got = run("/a.dmg", sha256_hex(kImage));
+    ASSERT_FALSE(got.ok());
+    EXPECT_TRUE(got.error().starts_with("설치 파일 저장 실패: ")) << got.error();
+    EXPECT_EQ(testing::read_file(target), "keep me");
+}
+
+TEST_F(InstallRun, OpenerThatCannotStartLeavesTheImage) {
+    TempDir empty;
+    testing::ScopedEnv bare{"PATH", empty.path().string()};
+    server.set("/a.dmg", Reply{200, kImage, ""});
+    const auto got = run("/a.dmg", sha256_hex(kImage));
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error(), "DMG 열기 실패: No such file or directory (os error 2)");
+    EXPECT_EQ(payloads(events), (std::vector<std::string>{kDownloading, kVerifying, kOpening}));
+    EXPECT_EQ(testing::read_file(tmp / "a.dmg"), kImage);
+}
+
+}  // namespace
+}  // namespace orvel
