@@ -56,8 +56,13 @@ Result<Offer> newer_offer(const AppHandle& app) {
     return offer;
 }
 
-Result<std::string> download_image(HttpClient& client, const std::string& url) {
-    HttpExchange x = client.get(url);
+// The client lives only for the download, so its connection is closed before the opener
+// starts and cannot be inherited by it.
+Result<std::string> download_image(const AppHandle& app, const std::string& url) {
+    auto client = HttpClient::create(kDownloadTimeout);
+    if (!client) return std::move(client).take_error();
+    report(app, "새 버전 설치 파일 다운로드 중...");
+    HttpExchange x = client->get(url);
     if (x.stage == HttpExchange::Stage::send_failed) return err("설치 파일 다운로드 실패: " + x.error);
     if (is_error_status(x.status)) return err("설치 파일 응답 오류: " + status_error_text(x.status, url));
     if (!x.ok()) return err(x.error);
@@ -104,11 +109,7 @@ std::string installer_filename(std::string_view download_url) {
 Result<std::string> install_app_update(const AppHandle& app) {
     auto offer = newer_offer(app);
     if (!offer) return std::move(offer).take_error();
-    auto client = HttpClient::create(kDownloadTimeout);
-    if (!client) return std::move(client).take_error();
-
-    report(app, "새 버전 설치 파일 다운로드 중...");
-    auto image = download_image(*client, offer->download_url);
+    auto image = download_image(app, offer->download_url);
     if (!image) return std::move(image).take_error();
 
     report(app, "체크섬 검증 중...");
