@@ -92,6 +92,9 @@ Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
     route(spec.in, 0, in.read, O_RDONLY);
     route(spec.out, 1, out.write, O_WRONLY);
     route(spec.err, 2, er.write, O_WRONLY);
+    // Descriptors opened elsewhere without close-on-exec (sockets of libraries, say) must not
+    // reach a tool that may outlive the request that opened them.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

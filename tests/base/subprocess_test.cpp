@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <thread>
@@ -111,6 +114,20 @@ TEST(Subprocess, DroppedHandleLeavesTheChildRunningAndReapsIt) {
         if (!gone) std::this_thread::sleep_for(20ms);
     }
     EXPECT_TRUE(gone) << "the ended child was reaped";
+}
+
+TEST(Subprocess, ChildGetsOnlyTheThreeStandardStreams) {
+    const int leaked = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
+    ASSERT_GE(leaked, 3);
+    auto out = run_collect(sh("ls /proc/self/fd"));
+    ::close(leaked);
+    ASSERT_TRUE(out.ok());
+    // 0, 1, 2, and the descriptor ls opens to read the folder.
+    std::istringstream fds(out->out);
+    std::vector<int> seen;
+    for (int fd; fds >> fd;) seen.push_back(fd);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), leaked), leaked == 3 ? 1 : 0) << out->out;
+    EXPECT_LE(seen.size(), 4u) << out->out;
 }
 
 }  // namespace
