@@ -1,0 +1,3 @@
+#include "shell/handlers.hpp"
+
+#include <gtest/gtest.h>
