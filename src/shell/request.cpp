@@ -1,0 +1,29 @@
+#include "shell/request.hpp"
+
+namespace orvel::shell {
+
+Request parse_request(std::string_view message) {
+    Request r;
+    const auto doc = nlohmann::json::parse(message, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return r;
+    const auto id = doc.find("id");
+    if (id == doc.end() || !id->is_number_unsigned() || id->get<std::uint64_t>() == 0) return r;
+    r.id = id->get<std::uint64_t>();
+    const auto cmd = doc.find("cmd");
+    if (cmd == doc.end() || !cmd->is_string()) {
+        r.error = "a call needs a command name";
+        return r;
+    }
+    r.cmd = cmd->get<std::string>();
+    const auto args = doc.find("args");
+    if (args != doc.end() && !args->is_null()) {
+        if (!args->is_object()) {
+            r.error = "invalid args for command `" + r.cmd + "`: expected an object";
+            return r;
+        }
+        r.args = *args;
+    }
+    return r;
+}
+
+}  // namespace orvel::shell
