@@ -1,0 +1,67 @@
+import { formatKinds, qualities } from '../options.js';
+import { qualityLabel } from '../format.js';
+
+// An empty or zero field stores the default; anything else is kept as typed.
+function gifField(value, fallback) {
+  const n = Number(value);
+  return n ? n : fallback;
+}
+
+export function KindCard({ kind, onChange, gif, onAdvancedChange }) {
+  return (
+    <section className="card">
+      <div className="label">형식</div>
+      <div className="seg">
+        {formatKinds.map(([value, label]) => (
+          <button
+            key={value} type="button" onClick={() => onChange(value)}
+            className={`seg-btn${value === 'shorts' ? ' seg-shorts' : ''}${value === kind ? ' active' : ''}`}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+      {kind === 'premiere' && (
+        <p className="kind-note">
+          ✂️ 다운로드 후 프리미어 프로가 지원하는 <b>MOV (ProRes 422 HQ)</b>로 자동 변환합니다 — 화질 보존 · 용량 큼. 자막은
+          임베드 대신 SRT 파일로 따로 저장돼요.
+        </p>
+      )}
+      {kind === 'gif' && (
+        <div className="adv-sub gif-box">
+          <label className="adv-field">
+            <span className="adv-field-label">FPS</span>
+            <input
+              className="input input-sm" type="number" min={5} max={30} style={{ width: 80 }} value={gif.gifFps}
+              onChange={(e) => onAdvancedChange((a) => ({ ...a, gifFps: gifField(e.target.value, 15) }))}
+            />
+          </label>
+          <label className="adv-field">
+            <span className="adv-field-label">너비(px)</span>
+            <input
+              className="input input-sm" type="number" min={120} max={1280} step={20} style={{ width: 100 }}
+              value={gif.gifWidth}
+              onChange={(e) => onAdvancedChange((a) => ({ ...a, gifWidth: gifField(e.target.value, 480) }))}
+            />
+          </label>
+          <div className="adv-desc">💡 구간 자르기와 함께 쓰면 좋아요</div>
+        </div>
+      )}
+    </section>
+  );
+}
+
+export function QualityCard({ quality, onChange }) {
+  return (
+    <section className="card">
+      <div className="label">화질</div>
+      <div className="seg">
+        {qualities.map((q) => (
+          <button key={q} type="button" className={`seg-btn${q === quality ? ' active' : ''}`} onClick={() => onChange(q)}>
+            {qualityLabel(q)}
+          </button>
+        ))}
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,40 @@
+// The stand-in native side for the browser checks, installed into the page before its script runs.
+// `scenario` is plain data: fixed answers per command, commands left unanswered, and a scripted job.
+export function installBridge(scenario) {
+  const answers = scenario.answers || {};
+  const silent = new Set(scenario.silent || []);
+  const calls = [];
+  window.__calls = calls;
+  const reply = (id, ok, value) => setTimeout(() => window.__ipc.resolve(id, ok, value), 0);
+  const emitLater = (steps, done) => {
+    let t = 0;
+    for (const [delay, event, payload] of steps) {
+      t += delay;
+      setTimeout(() => window.__ipc.emit([[event, payload]]), t);
+    }
+    setTimeout(done, t + (scenario.jobEndDelay || 50));
+  };
+  window.webkit = {
+    messageHandlers: {
+      ipc: {
+        postMessage(text) {
+          const { id, cmd, args } = JSON.parse(text);
+          calls.push({ cmd, args });
+          if (silent.has(cmd)) return;
+          if (cmd === 'download_video' && scenario.job) {
+            emitLater(scenario.job, () => reply(id, true, 'ok'));
+            return;
+          }
+          if (cmd === 'get_video_info' && scenario.infoByUrl) {
+            const info = scenario.infoByUrl[args.url];
+            reply(id, Boolean(info), info || 'ERROR: unknown video');
+            return;
+          }
+          if (cmd in answers) reply(id, true, answers[cmd]);
+          else if (cmd.startsWith('plugin:event|')) reply(id, true, null);
+          else reply(id, false, `no answer for ${cmd}`);
+        },
+      },
+    },
+  };
+}

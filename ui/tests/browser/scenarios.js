@@ -1,0 +1,85 @@
+// The screens checked in the browser: what the stand-in native answers, and what must show.
+import assert from 'node:assert/strict';
+
+const thumbnail = `data:image/svg+xml,${encodeURIComponent(
+  '<svg xmlns="http://www.w3.org/2000/svg" width="320" height="180"><defs><linearGradient id="g"><stop offset="0" stop-color="#3b82f6"/><stop offset="1" stop-color="#a855f7"/></linearGradient></defs><rect width="320" height="180" fill="url(#g)"/><circle cx="160" cy="90" r="34" fill="#fff8"/></svg>',
+)}`;
+
+export const info = {
+  title: '서울 야경 드라이브 4K — 한강 다리 전부 건너기', duration: 3725, thumbnail, uploader: '야경채널', view_count: 1234567,
+  max_height: 2160, max_fps: 60, max_abr: 129.5, max_vcodec: 'VP9', max_acodec: 'Opus', is_live: false, chapter_count: 12,
+};
+
+const quiet = {
+  'plugin:clipboard-manager|read_text': '',
+  'plugin:path|resolve_directory': '/home/user/Downloads',
+  'plugin:notification|is_permission_granted': true,
+  'plugin:notification|notify': null,
+  check_app_update: { current_version: '1.0.2', latest_version: '1.0.2', update_available: false, release_notes_url: '' },
+  check_yt_dlp_update: { current_version: '2025.06.30', latest_version: '2025.06.30', update_available: false },
+  fetch_announcement: null,
+};
+
+async function style(page, selector, property) {
+  return page.locator(selector).first().evaluate((el, p) => getComputedStyle(el)[p], property);
+}
+
+export const scenarios = [
+  {
+    name: 'loading',
+    bridge: { answers: quiet, silent: ['check_binaries_ready'] },
+    async check(page) {
+      await page.getByText('확인 중...').waitFor();
+      assert.equal(await page.locator('.setup-loading .logo-mark').textContent(), '▼');
+    },
+  },
+  {
+    name: 'setup',
+    bridge: {
+      answers: {
+        ...quiet, check_binaries_ready: false,
+        check_app_update: { current_version: '1.0.2', latest_version: '1.1.0', update_available: true, release_notes_url: '' },
+      },
+      silent: ['setup_binaries'],
+    },
+    async check(page) {
+      await page.getByText('🎬 처음 실행이네요').waitFor();
+      await page.getByText('앱 새 버전 업데이트 가능').waitFor();
+      assert.equal(await page.locator('.setup-meta code').textContent(), '~/.local/share/com.halvern.reelfetch/binaries');
+      await page.getByRole('button', { name: '⬇ 다운로드 시작' }).click();
+      await page.locator('.setup-progress .status', { hasText: '준비 중...' }).waitFor();
+      assert.equal(await page.locator('.pct').textContent(), '0.0%');
+      await page.evaluate(() => window.__ipc.emit([['setup-progress', {
+        step: 'ffmpeg', percent: 42.5, downloaded_mb: 89.3, total_mb: 210, message: 'ffmpeg 다운로드 중 (89.3 / 210.0 MB)',
+      }]]));
+      await page.getByText('42.5%').waitFor();
+      // The fill's width eases; let it arrive before the picture.
+      await page.waitForTimeout(300);
+    },
+  },
+  {
+    name: 'main',
+    fullPage: true,
+    bridge: { answers: { ...quiet, check_binaries_ready: true }, infoByUrl: { 'https://www.youtube.com/watch?v=night': info } },
+    async check(page) {
+      const field = page.getByPlaceholder('링크를 복사하거나 끌어다 놓으세요');
+      await field.pressSequentially('https://www.youtube.com/watch?v=night', { delay: 5 });
+      await page.getByText('정보 불러오는 중...').waitFor();
+      await page.getByRole('heading', { name: info.title }).waitFor();
+      assert.equal(await page.getByText('🎬 최대 4K (2160p60) VP9').count(), 1);
+      assert.equal(await page.getByText('⏱ 1:02:05').count(), 1);
+      const calls = await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'get_video_info').map((c) => c.args.url));
+      // A slow machine may pause 500 ms mid-typing and look up a prefix; only the last lookup must be the link.
+      assert.equal(calls.at(-1), 'https://www.youtube.com/watch?v=night');
+      assert.equal(await page.getByRole('button', { name: '⬇ 다운로드 시작' }).isEnabled(), true);
+      assert.match(await style(page, '.card', 'backdropFilter'), /blur\(40px\)/);
+      assert.equal(await style(page, '.app', 'maxWidth'), '700px');
+      assert.match(await style(page, '.seg-btn.active', 'backgroundImage'), /linear-gradient/);
+      await page.getByText('⚙ 고급 설정').click();
+      await page.getByText('구간 자르기').click();
+      await page.locator('.time-row').waitFor();
+      await page.mouse.move(0, 0);
+      await page.waitForTimeout(300);
+    },
+  },
+];
