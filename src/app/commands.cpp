@@ -6,6 +6,8 @@
 
 #include "app/dispatch.hpp"
 #include "app/open_commands.hpp"
+#include "media/current_job.hpp"
+#include "media/video_info.hpp"
 #include "updates/announcement.hpp"
 #include "updates/app_update_check.hpp"
 #include "updates/install_app_update.hpp"
@@ -62,10 +64,10 @@ const std::array<Command, 13> kCommands = {{
     {"check_yt_dlp_update", [](const AppHandle&, const json&) { return unavailable("check_yt_dlp_update"); }},
     {"update_yt_dlp", [](const AppHandle&, const json&) { return unavailable("update_yt_dlp"); }},
     {"get_video_info",
-     [](const AppHandle&, const json& args) -> Result<std::string> {
+     [](const AppHandle& app, const json& args) -> Result<std::string> {
          auto url = wire::read_text_arg(args, "url", "get_video_info");
          if (!url) return url;
-         return unavailable("get_video_info");
+         return answer(get_video_info(app, *url));
      }},
     {"download_video",
      [](const AppHandle&, const json& args) -> Result<std::string> {
@@ -79,7 +81,7 @@ const std::array<Command, 13> kCommands = {{
          if (!opts) return std::move(opts).take_error();
          return unavailable("generate_shorts");
      }},
-    {"cancel_download", [](const AppHandle&, const json&) { return unavailable("cancel_download"); }},
+    {"cancel_download", [](const AppHandle&, const json&) { return answer(cancel_download()); }},
     {"check_app_update", [](const AppHandle& app, const json&) { return answer(check_app_update(app)); }},
     {"install_app_update", [](const AppHandle& app, const json&) { return answer(install_app_update(app)); }},
     {"fetch_announcement", [](const AppHandle& app, const json&) { return answer(fetch_announcement(app)); }},

@@ -1,0 +1,31 @@
+#pragma once
+// The process-wide slot of the one tool process a running job has made cancellable, and
+// the cancel that stops that process's group.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "base/result.hpp"
+
+namespace orvel {
+
+// Stores `pid` (or empties the slot). Skipped when the slot's lock is poisoned.
+void set_current_pid(std::optional<std::uint32_t> pid);
+// The registered id; empty when none is registered or the lock is poisoned.
+std::optional<std::uint32_t> current_pid();
+
+// Terminate signal to the process group `pid`, 800 ms pause, kill signal, through the
+// system tool `kill`. A group that is already gone counts as stopped.
+Status terminate_process_tree(std::uint32_t pid);
+
+// The `cancel_download` command: false when nothing was registered; true once the
+// registered group got both signals. Clears the slot only if it still holds the stopped id.
+Result<bool> cancel_download();
+
+// The one place the slot's lock is taken. `op` runs under the lock with the slot's value;
+// if it throws, the lock counts as poisoned from then on and `op` is never run again.
+// Returns false when the lock is poisoned and `op` was not run.
+bool with_current_slot(const std::function<void(std::optional<std::uint32_t>& slot)>& op);
+
+}  // namespace orvel

@@ -1,0 +1,23 @@
+#pragma once
+// The video information probe: one `yt-dlp -j` run reduced to a VideoInfo.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app_handle.hpp"
+#include "base/result.hpp"
+#include "wire/records.hpp"
+
+namespace orvel {
+
+// The first line that, trimmed, is not empty and begins with "{", returned trimmed.
+std::optional<std::string_view> first_json_line(std::string_view stdout_text);
+
+// The `get_video_info` command.
+Result<VideoInfo> get_video_info(const AppHandle& app, const std::string& url);
+
+// The VideoInfo of one yt-dlp video description (a JSON line), or the JSON reader's message.
+Result<VideoInfo> video_info_from_json(std::string_view json_line);
+
+}  // namespace orvel

@@ -1,0 +1,184 @@
+#include "media/current_job.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/subprocess.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempDir;
+
+// A stand-in `kill` on PATH that signals nothing and answers as scripted.
+class FakeKill : public ::testing::Test {
+protected:
+    void SetUp() override { set_current_pid(std::nullopt); }
+    void TearDown() override { set_current_pid(std::nullopt); }
+    void answer(const std::string& signal, int exit_code, const std::string& stderr_text) {
+        testing::write_file(dir / (signal + ".exit"), std::to_string(exit_code));
+        testing::write_file(dir / (signal + ".stderr"), stderr_text);
+    }
+    std::string calls() const { return testing::read_file(dir / "calls"); }
+
+    TempDir dir;
+    testing::ScopedEnv path{"PATH", testing::path_with(ORVEL_FIXTURES "/kill")};
+    testing::ScopedEnv kill_dir{"FAKE_KILL_DIR", dir.path().string()};
+};
+
+TEST_F(FakeKill, EmptySlotReturnsFalseWithoutRunningKill) {
+    auto r = cancel_download();
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(*r);
+    EXPECT_FALSE(std::filesystem::exists(dir / "calls"));
+}
+
+TEST_F(FakeKill, SignalsTheGroupTermThenKill) {
+    set_current_pid(4242);
+    const auto start = std::chrono::steady_clock::now();
+    auto r = cancel_download();
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(*r);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 800ms);
+    EXPECT_EQ(calls(), "-TERM -- -4242\n-KILL -- -4242\n");
+    EXPECT_EQ(current_pid(), std::nullopt);
+}
+
+TEST_F(FakeKill, KillAnswers) {
+    struct Case {
+        int term_exit;
+        const char* term_err;
+        int kill_exit;
+        const char* kill_err;
+        const char* error;  // nullptr: success
+        const char* calls;
+    } cases[] = {
+        {1, "kill: (-7): No such process\n", 1, "kill: (-7): No such process\n", nullptr,
+         "-TERM -- -7\n-KILL -- -7\n"},
+        {0, "noise", 1, "x No such process y", nullptr, "-TERM -- -7\n-KILL -- -7\n"},
+        {1, "", 0, "", "취소 실패(TERM): ", "-TERM -- -7\n"},
+        {1, "  kill: (-7): Operation not permitted\n", 0, "", "취소 실패(TERM): kill: (-7): Operation not permitted",
+         "-TERM -- -7\n"},
+        {1, "kill: (-7): no such process\n", 0, "", "취소 실패(TERM): kill: (-7): no such process", "-TERM -- -7\n"},
+        {0, "", 1, "denied \xff\n", "취소 실패(KILL): denied \xef\xbf\xbd", "-TERM -- -7\n-KILL -- -7\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calls);
+        std::filesystem::remove(dir / "calls");
+        answer("TERM", c.term_exit, c.term_err);
+        answer("KILL", c.kill_exit, c.kill_err);
+        set_current_pid(7);
+        auto r = cancel_download();
+        if (c.error) {
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error(), c.error);
+            EXPECT_EQ(current_pid(), 7u);  // kept for a later try
+        } else {
+            ASSERT_TRUE(r.ok()) << r.error();
+            EXPECT_TRUE(*r);
+            EXPECT_EQ(current_pid(), std::nullopt);
+        }
+        EXPECT_EQ(calls(), c.calls);
+    }
+}
+
+TEST_F(FakeKill, KillThatCannotStart) {
+    testing::ScopedEnv no_path("PATH", (dir / "empty").string());
+    set_current_pid(9);
+    auto r = cancel_download();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "kill 실행 실패: No such file or directory (os error 2)");
+    EXPECT_EQ(current_pid(), 9u);
+    EXPECT_EQ(terminate_process_tree(9).error(), r.error());
+}
+
+TEST_F(FakeKill, RegistrationDuringThePauseSurvives) {
+    set_current_pid(100);
+    std::thread next_job([] {
+        std::this_thread::sleep_for(300ms);
+        set_current_pid(200);
+    });
+    auto r = cancel_download();
+    next_job.join();
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(*r);
+    EXPECT_EQ(current_pid(), 200u);
+    EXPECT_EQ(calls(), "-TERM -- -100\n-KILL -- -100\n");
+}
+
+TEST_F(FakeKill, TwoCancelsAtOnceBothSucceed) {
+    set_current_pid(55);
+    Result<bool> a = false, b = false;
+    std::thread other([&] { a = cancel_download(); });
+    b = cancel_download();
+    other.join();
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_TRUE(*a && *b);
+    EXPECT_EQ(current_pid(), std::nullopt);
+}
+
+TEST(CurrentJobSlot, PoisonedLockReadsEmptyAndSkipsWrites) {
+    // Poisoning lasts for the process, so it happens in a child of the test.
+    EXPECT_EXIT(
+        {
+            set_current_pid(31);
+            try {
+                with_current_slot([](std::optional<std::uint32_t>&) { throw std::runtime_error("holder failed"); });
+            } catch (const std::runtime_error&) {
+            }
+            set_current_pid(32);
+            const bool read_empty = !current_pid().has_value();
+            auto cancel = cancel_download();
+            const bool ran = with_current_slot([](std::optional<std::uint32_t>&) {});
+            std::exit(read_empty && cancel.ok() && !*cancel && !ran ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The real `kill` against a process group whose leader ignores the terminate signal.
+TEST(CancelDownload, StopsAGroupThatIgnoresTerm) {
+    set_current_pid(std::nullopt);
+    TempDir dir;
+    const auto tool = dir / "holder";
+    std::filesystem::create_symlink(ORVEL_FIXTURES "/tools/fake-tool", tool);
+    testing::write_file(dir / "holder.hold", "");
+    SpawnSpec spec;
+    spec.program = tool;
+    spec.new_process_group = true;
+    spec.err = Stdio::pipe;
+    auto child = Subprocess::spawn(spec);
+    ASSERT_TRUE(child.ok());
+    // Wait until the trap is set, so TERM really is ignored.
+    char buf[8];
+    ASSERT_GT(read(child->take_stderr(), buf, sizeof buf), 0);
+    set_current_pid(static_cast<std::uint32_t>(child->pid()));
+
+    const auto start = std::chrono::steady_clock::now();
+    auto r = cancel_download();
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(*r);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 800ms);
+    const auto status = child->wait_for(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->signal, SIGKILL);
+    EXPECT_EQ(current_pid(), std::nullopt);
+    // The group is gone: its sleeping grandchild was killed with it (and reaped by init).
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (::kill(-child->pid(), 0) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    EXPECT_NE(::kill(-child->pid(), 0), 0);
+
+    // A registration left behind after its group ended still counts as stopped.
+    set_current_pid(static_cast<std::uint32_t>(child->pid()));
+    r = cancel_download();
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(*r);
+    EXPECT_EQ(current_pid(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orvel
