@@ -7,6 +7,7 @@
 #include "app/dispatch.hpp"
 #include "app/open_commands.hpp"
 #include "media/current_job.hpp"
+#include "media/download_job.hpp"
 #include "media/video_info.hpp"
 #include "updates/announcement.hpp"
 #include "updates/app_update_check.hpp"
@@ -70,10 +71,10 @@ const std::array<Command, 13> kCommands = {{
          return answer(get_video_info(app, *url));
      }},
     {"download_video",
-     [](const AppHandle&, const json& args) -> Result<std::string> {
+     [](const AppHandle& app, const json& args) -> Result<std::string> {
          auto opts = wire::read_download_options(args, "download_video");
          if (!opts) return std::move(opts).take_error();
-         return unavailable("download_video");
+         return answer(download_video(app, *opts));
      }},
     {"generate_shorts",
      [](const AppHandle&, const json& args) -> Result<std::string> {

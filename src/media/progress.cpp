@@ -1,10 +1,10 @@
 #include "media/progress.hpp"
 
 #include <array>
-#include <charconv>
 #include <string>
 
 #include "base/regex.hpp"
+#include "media/decimal.hpp"
 
 namespace orvel {
 namespace {
@@ -26,13 +26,6 @@ constexpr std::array<StepTag, 7> kStepTags = {{
     {"[Fixup", "converting", "최종 처리 중...", 99.5},
     {"[VideoConvertor]", "converting", "최종 처리 중...", 99.5},
 }};
-
-std::optional<double> parse_decimal(std::string_view s) {
-    double v = 0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::fixed);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return v;
-}
 
 }  // namespace
 

@@ -1,0 +1,42 @@
+#pragma once
+// The conversions that follow a download: ProRes 422 HQ MOV for Premiere, animated GIF.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/app_handle.hpp"
+#include "base/result.hpp"
+#include "wire/records.hpp"
+
+namespace orvel {
+
+// Writes "{base}.mov.part" next to `input`, renames it to "{base}.mov" when ffmpeg
+// succeeded with more than 1024 bytes, then deletes `input`. The ffmpeg run is
+// registered in the current-job slot, so it can be cancelled.
+Status convert_to_prores(const AppHandle& app, const std::string& input, const std::filesystem::path& ffmpeg,
+                         std::uint64_t duration_seconds);
+
+// The duration for the progress percentage: ffprobe's answer when it is a positive
+// number, else `fallback_seconds`.
+double prores_duration(const std::filesystem::path& ffmpeg, const std::string& input, double fallback_seconds);
+
+// The report for one line of ffmpeg's "-progress" stream; nothing for every line other
+// than a well-formed "out_time=H:M:S".
+std::optional<DownloadProgress> prores_progress(std::string_view line, double duration);
+
+// Reads ffmpeg's progress stream and emits a report per out_time line. Closes `fd`.
+void read_prores_progress(int fd, const AppHandle& app, double duration);
+
+// Writes "{base}.gif" next to `input` and deletes `input` when ffmpeg succeeded.
+// 0 for `fps` means 15, 0 for `width` means 480.
+Status convert_to_gif(const AppHandle& app, const std::string& input, const std::filesystem::path& ffmpeg,
+                      std::uint32_t fps, std::uint32_t width);
+
+// A "converting" report with empty speed, eta and size.
+DownloadProgress converting_report(std::string message, double percent);
+void emit_progress(const AppHandle& app, const DownloadProgress& report);
+
+}  // namespace orvel

@@ -1,0 +1,106 @@
+#include "media/download_job.hpp"
+
+#include <system_error>
+#include <thread>
+
+#include "base/text.hpp"
+#include "media/convert.hpp"
+#include "media/current_job.hpp"
+#include "media/download_args.hpp"
+#include "media/final_path_file.hpp"
+#include "media/format_args.hpp"
+#include "media/output_names.hpp"
+#include "media/output_tail.hpp"
+#include "media/progress.hpp"
+#include "tools/tools_dir.hpp"
+
+namespace orvel {
+namespace {
+
+struct YtDlpRun {
+    ExitStatus status;
+    std::string error_text;
+    std::optional<std::string> final_path;
+};
+
+// Starts yt-dlp, keeps it in the current-job slot while it runs, and collects what it
+// leaves: exit status, the end of its standard error and the final path it reported.
+Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const std::filesystem::path& yt_dlp,
+                            std::vector<std::string> args, const std::filesystem::path& fp_file) {
+    SpawnSpec spec = make_command(yt_dlp);
+    spec.args = std::move(args);
+    spec.out = Stdio::pipe;
+    spec.err = Stdio::pipe;
+    auto child = Subprocess::spawn(spec);
+    if (!child) return std::move(child).take_error();
+    set_current_pid(static_cast<std::uint32_t>(child->pid()));
+    std::thread progress_reader(read_download_progress, child->take_stdout(), std::cref(app));
+    YtDlpRun run;
+    std::thread error_reader([&run, fd = child->take_stderr()] { run.error_text = collect_download_stderr(fd); });
+    run.status = child->wait();
+    set_current_pid(std::nullopt);
+    // The readers end when every holder of the pipes (yt-dlp's own ffmpeg too) has closed
+    // them, so they can outlast yt-dlp; none of their reports may follow later ones.
+    progress_reader.join();
+    error_reader.join();
+    run.final_path = read_final_path(fp_file);
+    std::error_code ignored;
+    std::filesystem::remove(fp_file, ignored);
+    return run;
+}
+
+}  // namespace
+
+Result<std::string> download_video(const AppHandle& app, const DownloadOptions& opts) {
+    const bool premiere = is_premiere_format(opts.format_id);
+    if (premiere && opts.split_chapters) return err(std::string(kPremiereSplitRefusal));
+
+    auto yt_dlp = resolve_binary(app, tool_name("yt-dlp"));
+    if (!yt_dlp) return std::move(yt_dlp).take_error();
+    auto ffmpeg = resolve_binary(app, tool_name("ffmpeg"));
+    if (!ffmpeg) return std::move(ffmpeg).take_error();
+    const auto ffmpeg_dir = folder_part(*ffmpeg);
+    if (!ffmpeg_dir) return err("ffmpeg 경로 오류");
+
+    const std::filesystem::path fp_file = final_path_file(app.temp_dir);
+    std::error_code ignored;
+    std::filesystem::remove(fp_file, ignored);
+    const DownloadPaths paths{
+        text::lossy_utf8(fp_file.native()),
+        path_arg(*ffmpeg_dir),
+        text::lossy_utf8((std::filesystem::path(opts.output_dir) / "%(title)s.%(ext)s").native()),
+    };
+
+    auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), fp_file);
+    if (!run) return std::move(run).take_error();
+    if (!run->status.success()) {
+        if (text::trim(run->error_text).empty()) return err("다운로드 실패 (출력 없음)");
+        return err(std::move(run->error_text));
+    }
+
+    if (premiere) {
+        if (!run->final_path) {
+            return err(
+                "다운로드 결과 파일 경로를 확인할 수 없어 ProRes 변환을 진행할 수 없습니다. (같은 영상을 이미 "
+                "받았다면 기존 파일을 지우고 다시 시도해주세요)");
+        }
+        if (auto converted = convert_to_prores(app, *run->final_path, *ffmpeg, opts.duration_seconds); !converted) {
+            return std::move(converted).take_error();
+        }
+    }
+    if (opts.format_id == "gif" && run->final_path) {
+        if (auto converted = convert_to_gif(app, *run->final_path, *ffmpeg, opts.gif_fps, opts.gif_width);
+            !converted) {
+            return std::move(converted).take_error();
+        }
+    }
+
+    DownloadProgress done;
+    done.percent = 100;
+    done.status = "finished";
+    done.message = "완료!";
+    emit_progress(app, done);
+    return std::string("ok");
+}
+
+}  // namespace orvel

@@ -1,0 +1,43 @@
+#include "media/final_path_file.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "base/text.hpp"
+
+namespace orvel {
+
+std::filesystem::path final_path_file(const std::filesystem::path& temp_dir) {
+    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    const auto ms = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
+    return temp_dir / ("orvelydl-fp-" + std::to_string(::getpid()) + "-" + std::to_string(ms) + ".txt");
+}
+
+std::optional<std::string> last_non_blank_line(std::string_view content) {
+    std::optional<std::string> last;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t nl = content.find('\n', start);
+        if (nl == std::string_view::npos) nl = content.size();
+        const std::string_view line = text::trim(content.substr(start, nl - start));
+        if (!line.empty()) last = std::string(line);
+        start = nl + 1;
+    }
+    return last;
+}
+
+std::optional<std::string> read_final_path(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    const std::string text = content.str();
+    if (!text::is_valid_utf8(text)) return std::nullopt;
+    return last_non_blank_line(text);
+}
+
+}  // namespace orvel

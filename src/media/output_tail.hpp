@@ -1,0 +1,23 @@
+#pragma once
+// Keeping the end of a tool's error output.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orvel {
+
+// Reads `fd` line by line (see read_lines) and returns the last `max_lines` lines joined
+// by line feeds; the empty text when nothing was read. Closes `fd`.
+std::string collect_tail_lines(int fd, std::size_t max_lines);
+
+// yt-dlp's standard error, last 300 lines.
+inline std::string collect_download_stderr(int fd) { return collect_tail_lines(fd, 300); }
+// ffmpeg's standard error during the ProRes run, last 50 lines.
+inline std::string collect_prores_stderr(int fd) { return collect_tail_lines(fd, 50); }
+
+// The last line of `text`: a final line feed starts no empty line, a carriage return
+// before a line feed is dropped; the empty text for the empty text.
+std::string_view last_line(std::string_view text);
+
+}  // namespace orvel

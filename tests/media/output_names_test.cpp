@@ -1,0 +1,110 @@
+#include "media/output_names.hpp"
+
+#include <gtest/gtest.h>
+
+#include "media/convert.hpp"
+#include "media/final_path_file.hpp"
+#include "media/output_tail.hpp"
+
+namespace orvel {
+namespace {
+
+TEST(OutputNames, DerivedFromTheInput) {
+    const struct {
+        const char* input;
+        const char* base;
+        const char* mov;
+        const char* gif;
+    } cases[] = {
+        {"/v/lecture.ko.mp4", "lecture.ko", "/v/lecture.ko.mov", "/v/lecture.ko.gif"},
+        {"clip.webm", "clip", "clip.mov", "clip.gif"},
+        {"/v/noext", "noext", "/v/noext.mov", "/v/noext.gif"},
+        {"/v/.hidden", ".hidden", "/v/.hidden.mov", "/v/.hidden.gif"},
+        {"/v/a.", "a", "/v/a.mov", "/v/a.gif"},
+        {"/a.mp4", "a", "/a.mov", "/a.gif"},
+        {"/", "output", "./output.mov", "./output.gif"},
+        {"", "output", "./output.mov", "./output.gif"},
+        {"/v/..", "output", "/v/output.mov", "/v/output.gif"},
+        {"/v/bad\xff.mp4", "output", "/v/output.mov", "/v/output.gif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(base_name(c.input), c.base);
+        EXPECT_EQ(sibling_output(c.input, ".mov").native(), c.mov);
+        EXPECT_EQ(sibling_output(c.input, ".gif").native(), c.gif);
+    }
+    EXPECT_EQ(sibling_output("/v/x.mp4", ".mov.part").native(), "/v/x.mov.part");
+    EXPECT_EQ(parent_or_current_dir(std::nullopt), ".");
+    EXPECT_EQ(parent_or_current_dir(std::filesystem::path("/d")), "/d");
+    EXPECT_EQ(folder_part("x.mp4"), std::filesystem::path());
+    EXPECT_EQ(folder_part("/"), std::nullopt);
+    EXPECT_EQ(path_arg("/ok/경로"), "/ok/경로");
+    EXPECT_EQ(path_arg("/bad\xff"), "");
+}
+
+TEST(OutputTail, LastLine) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", ""}, {"one", "one"}, {"a\nb\n", "b"}, {"a\nb\r\n", "b"}, {"a\nb\r", "b\r"}, {"a\n\n", ""},
+        {"x\nError opening output\n", "Error opening output"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(last_line(in), out) << in;
+}
+
+TEST(FinalPathFile, LastNonBlankLine) {
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"", std::nullopt},
+        {" \n\t\r\n", std::nullopt},
+        {"/a/one.mp4\n  /a/two.mp4 \r\n\n", "/a/two.mp4"},
+        {"/a/only.mp4", "/a/only.mp4"},
+        {"/a/x.mp4\n\u3000\n", "/a/x.mp4"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(last_non_blank_line(in), out) << in;
+}
+
+TEST(FinalPathFile, NameCarriesPidAndMilliseconds) {
+    const auto p = final_path_file("/tmp/t");
+    EXPECT_EQ(p.parent_path(), "/tmp/t");
+    const std::string name = p.filename().string();
+    const std::string prefix = "orvelydl-fp-" + std::to_string(getpid()) + "-";
+    ASSERT_TRUE(name.starts_with(prefix)) << name;
+    ASSERT_TRUE(name.ends_with(".txt"));
+    const long long ms = std::stoll(name.substr(prefix.size()));
+    EXPECT_GT(ms, 1'600'000'000'000LL);
+}
+
+TEST(ProresProgress, OutTimeLines) {
+    const struct {
+        const char* line;
+        double duration;
+        bool report;
+        const char* message;
+        double percent;
+    } cases[] = {
+        {"out_time=00:01:00.000000", 120, true, "Premiere용 ProRes 변환 중 · 50%", 50},
+        {"out_time=00:02:00.000000", 120, true, "Premiere용 ProRes 변환 중 · 100%", 99.9},
+        {"out_time=-01:00:00.000000", 120, true, "Premiere용 ProRes 변환 중 · 0%", 0},
+        {"out_time=-01:00:00.000000", 0, true, "Premiere용 ProRes 변환 중 · 00:00:00", 99},
+        {"out_time=00:01:05.900000", 0, true, "Premiere용 ProRes 변환 중 · 00:01:05", 99},
+        {"out_time=123:00:00", -1, true, "Premiere용 ProRes 변환 중 · 123:00:00", 99},
+        {"out_time= x:00:30 ", 60, true, "Premiere용 ProRes 변환 중 · 50%", 50},
+        {"out_time=00:00:01.5", 120.5, true, "Premiere용 ProRes 변환 중 · 1%", 1.5 / 120.5 * 100},
+        {"out_time_ms=60000000", 120, false, "", 0},
+        {"out_time_us=60000000", 120, false, "", 0},
+        {"out_time=00:60", 120, false, "", 0},
+        {"out_time=1:2:3:4", 120, false, "", 0},
+        {"out_time", 120, false, "", 0},
+        {"progress=end", 120, false, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto r = prores_progress(c.line, c.duration);
+        ASSERT_EQ(r.has_value(), c.report);
+        if (!r) continue;
+        EXPECT_EQ(r->message, c.message);
+        EXPECT_DOUBLE_EQ(r->percent, c.percent);
+        EXPECT_EQ(r->status, "converting");
+    }
+}
+
+}  // namespace
+}  // namespace orvel
