@@ -279,7 +279,9 @@ TEST_F(DownloadJob, CancelStopsAYtDlpThatIgnoresTerm) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!current_pid() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(current_pid().has_value());
-    std::this_thread::sleep_for(100ms);  // let the stand-in set its trap
+    // Cancel only once the stand-in ignores TERM, so that the KILL is what ends it.
+    while (!std::filesystem::exists(tools.bins() / "yt-dlp.holding") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
     auto cancelled = cancel_download();
     job.join();
     ASSERT_TRUE(cancelled.ok()) << cancelled.error();
