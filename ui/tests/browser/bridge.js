@@ -5,14 +5,19 @@ export function installBridge(scenario) {
   const silent = new Set(scenario.silent || []);
   const calls = [];
   window.__calls = calls;
+  // Every scenario starts from empty storage: the browser profile is shared between them.
+  localStorage.clear();
+  for (const [key, value] of Object.entries(scenario.storage || {})) localStorage.setItem(key, value);
+  let jobIndex = 0;
   const reply = (id, ok, value) => setTimeout(() => window.__ipc.resolve(id, ok, value), 0);
-  const emitLater = (steps, done) => {
+  // A job replays its events, then answers "ok" unless it is scripted to stay open.
+  const replayJob = (job, done) => {
     let t = 0;
-    for (const [delay, event, payload] of steps) {
+    for (const [delay, event, payload] of job.events) {
       t += delay;
       setTimeout(() => window.__ipc.emit([[event, payload]]), t);
     }
-    setTimeout(done, t + (scenario.jobEndDelay || 50));
+    if (!job.open) setTimeout(done, t + 50);
   };
   window.webkit = {
     messageHandlers: {
@@ -21,8 +26,8 @@ export function installBridge(scenario) {
           const { id, cmd, args } = JSON.parse(text);
           calls.push({ cmd, args });
           if (silent.has(cmd)) return;
-          if (cmd === 'download_video' && scenario.job) {
-            emitLater(scenario.job, () => reply(id, true, 'ok'));
+          if (cmd === 'download_video' && scenario.jobs) {
+            replayJob(scenario.jobs[jobIndex++] || { events: [] }, () => reply(id, true, 'ok'));
             return;
           }
           if (cmd === 'get_video_info' && scenario.infoByUrl) {

@@ -55,7 +55,7 @@ try {
     await page.addInitScript(installBridge, scenario.bridge);
     try {
       await page.goto(base);
-      await scenario.check(page);
+      await scenario.check(page, { shot: (name) => join(results, `${name}.png`) });
       if (pageErrors.length) throw new Error(`page errors: ${pageErrors.join('; ')}`);
       await page.screenshot({ path: join(results, `${scenario.name}.png`), fullPage: scenario.fullPage ?? false });
       passed += 1;

@@ -20,6 +20,16 @@ const quiet = {
   fetch_announcement: null,
 };
 
+const progress = (p) => ({
+  percent: 0, speed: '', eta: '', total_size: '', status: 'downloading', message: '', current_part: 0, total_parts: 0, ...p,
+});
+
+async function addJob(page, url, title) {
+  await page.getByPlaceholder('링크를 복사하거나 끌어다 놓으세요').fill(url);
+  await page.getByRole('heading', { name: title }).waitFor();
+  await page.locator('.btn-download').click();
+}
+
 async function style(page, selector, property) {
   return page.locator(selector).first().evaluate((el, p) => getComputedStyle(el)[p], property);
 }
@@ -80,6 +90,51 @@ export const scenarios = [
       await page.locator('.time-row').waitFor();
       await page.mouse.move(0, 0);
       await page.waitForTimeout(300);
+    },
+  },
+  {
+    name: 'queue',
+    fullPage: true,
+    bridge: {
+      answers: { ...quiet, check_binaries_ready: true },
+      storage: { libOpen: '1' },
+      infoByUrl: {
+        'https://www.youtube.com/watch?v=night': info,
+        'https://www.twitch.tv/videos/777': { ...info, title: '주말 합방 다시보기 3부', max_height: 1080, chapter_count: 0 },
+      },
+      jobs: [
+        {
+          events: [
+            [80, 'download-progress', progress({ percent: 12.5, speed: '5.2MiB/s' })],
+            [80, 'download-progress', progress({ percent: 71.3, speed: '6.0MiB/s' })],
+            [80, 'download-progress', progress({ percent: 100, status: 'merging', message: '영상과 음성 합치는 중...' })],
+            [80, 'download-progress', progress({ percent: 100, status: 'finished', message: '완료' })],
+          ],
+        },
+        {
+          open: true,
+          events: [
+            [80, 'download-progress', progress({ percent: 100, speed: '4.0MiB/s', current_part: 1, total_parts: 3 })],
+            [80, 'download-progress', progress({ percent: 63, speed: '4.1MiB/s', current_part: 2, total_parts: 3 })],
+          ],
+        },
+      ],
+    },
+    async check(page, { shot }) {
+      await addJob(page, 'https://www.youtube.com/watch?v=night', info.title);
+      await page.locator('.queue-item.q-completed').waitFor();
+      await page.locator('.library-card .queue-item', { hasText: '방금' }).waitFor();
+      await addJob(page, 'https://www.twitch.tv/videos/777', '주말 합방 다시보기 3부');
+      await page.getByText('⬇ 63.0% · 4.1MiB/s').waitFor();
+      assert.equal(await page.getByText('📑 파트 2/3').count(), 1);
+      assert.equal(await page.locator('.btn-download').textContent(), '⊕ 큐에 추가');
+      assert.equal(await page.getByRole('button', { name: '완료 항목 비우기' }).count(), 1);
+      assert.equal(await page.locator('.queue-summary').textContent(), '✓ 1개 완료');
+      const notes = await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'plugin:notification|notify').map((c) => c.args));
+      assert.deepEqual(notes, [{ options: { title: '다운로드 완료', body: info.title } }]);
+      await page.mouse.move(0, 0);
+      await page.waitForTimeout(400);
+      await page.locator('.queue-card').screenshot({ path: shot('queue-card') });
     },
   },
 ];
