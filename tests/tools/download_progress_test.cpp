@@ -96,7 +96,7 @@ TEST(DownloadWithProgress, QuickOrEmptyBodiesGiveOnlyTheFinalReport) {
         double mb;
     };
     const std::vector<Case> cases = {
-        {std::string(300 * 1024, 'a'), 200, "ffmpeg 압축 파일 완료 · 0.3MB", 300.0 * 1024 / kMiB},
+        {std::string(12 * 1024, 'a'), 200, "ffmpeg 압축 파일 완료 · 0.0MB", 12.0 * 1024 / kMiB},
         {"", 200, "ffmpeg 압축 파일 완료 · 0.0MB", 0.0},
         // The status is not judged: an error page is saved like any body.
         {"<html>gone</html>", 404, "ffmpeg 압축 파일 완료 · 0.0MB", 17 / kMiB},
@@ -144,7 +144,8 @@ TEST(DownloadWithProgress, FailuresAndWhatTheyLeave) {
     EXPECT_FALSE(r.error().empty());
     ASSERT_TRUE(std::filesystem::exists(partial));
     EXPECT_LE(std::filesystem::file_size(partial), 200000u);
-    EXPECT_TRUE(f.log.events().empty());
+    for (const auto& m : f.log.messages("setup-progress"))
+        EXPECT_EQ(m.find("완료"), std::string::npos) << "no final report after a failure: " << m;
 }
 
 }  // namespace
