@@ -9,6 +9,9 @@
 #include "media/current_job.hpp"
 #include "media/download_job.hpp"
 #include "media/video_info.hpp"
+#include "tools/binaries_ready.hpp"
+#include "tools/setup_binaries.hpp"
+#include "tools/yt_dlp_update.hpp"
 #include "updates/announcement.hpp"
 #include "updates/app_update_check.hpp"
 #include "updates/install_app_update.hpp"
@@ -60,10 +63,10 @@ const std::array<Command, 13> kCommands = {{
          if (!path) return path;
          return null_answer(open_folder(*app.os, *path));
      }},
-    {"check_binaries_ready", [](const AppHandle&, const json&) { return unavailable("check_binaries_ready"); }},
-    {"setup_binaries", [](const AppHandle&, const json&) { return unavailable("setup_binaries"); }},
-    {"check_yt_dlp_update", [](const AppHandle&, const json&) { return unavailable("check_yt_dlp_update"); }},
-    {"update_yt_dlp", [](const AppHandle&, const json&) { return unavailable("update_yt_dlp"); }},
+    {"check_binaries_ready", [](const AppHandle& app, const json&) { return answer(check_binaries_ready(app)); }},
+    {"setup_binaries", [](const AppHandle& app, const json&) { return answer(setup_binaries(app)); }},
+    {"check_yt_dlp_update", [](const AppHandle& app, const json&) { return answer(check_yt_dlp_update(app)); }},
+    {"update_yt_dlp", [](const AppHandle& app, const json&) { return answer(update_yt_dlp(app)); }},
     {"get_video_info",
      [](const AppHandle& app, const json& args) -> Result<std::string> {
          auto url = wire::read_text_arg(args, "url", "get_video_info");

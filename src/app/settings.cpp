@@ -25,6 +25,13 @@ bool is_lower_hex_digest(std::string_view s) {
            std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// A real digest, or the unpinned marker. An all-zero digest is a placeholder that would
+// pass as a digest and only fail after a whole download, so it is refused.
+bool is_digest_or_unpinned(std::string_view s) {
+    if (s == kUnpinnedDigest) return true;
+    return is_lower_hex_digest(s) && s.find_first_not_of('0') != std::string_view::npos;
+}
+
 Result<std::string> string_value(const json& v, std::string_view key) {
     if (!v.is_string()) return err("settings: `" + std::string(key) + "` must be a string");
     return v.get<std::string>();
@@ -65,8 +72,10 @@ Status validate_settings(const Settings& s) {
     for (const auto& a : s.tool_archives) {
         if (a.tool != "ffmpeg" && a.tool != "ffprobe") return bad("tool_archives", "names a tool other than ffmpeg or ffprobe");
         if (!is_web_address(a.url)) return bad("tool_archives", "holds a url that is not an http(s) address");
-        if (!is_lower_hex_digest(a.sha256) || !is_lower_hex_digest(a.program_sha256))
-            return bad("tool_archives", "holds a digest that is not 64 lower-case hexadecimal digits");
+        if (!is_digest_or_unpinned(a.sha256) || !is_digest_or_unpinned(a.program_sha256))
+            return bad("tool_archives",
+                       "holds a digest that is neither 64 lower-case hexadecimal digits (not all zero) nor \"" +
+                           std::string(kUnpinnedDigest) + "\"");
     }
     return {};
 }

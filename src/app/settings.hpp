@@ -11,11 +11,17 @@
 
 namespace orvel {
 
+// Stands in for a digest that scripts/pin-tools has not yet computed. A row carrying it
+// is refused by the installation before anything is downloaded.
+inline constexpr std::string_view kUnpinnedDigest = "unpinned";
+
 struct ToolArchive {
     std::string tool;            // "ffmpeg" or "ffprobe"
     std::string url;             // the ZIP archive
-    std::string sha256;          // of the archive file, 64 lower-case hex digits
-    std::string program_sha256;  // of the program inside it
+    std::string sha256;          // of the archive file, 64 lower-case hex digits, or unpinned
+    std::string program_sha256;  // of the program inside it, likewise
+
+    bool pinned() const { return sha256 != kUnpinnedDigest && program_sha256 != kUnpinnedDigest; }
 };
 
 struct Settings {

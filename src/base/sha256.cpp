@@ -22,4 +22,8 @@ std::string sha256_hex(std::string_view bytes) {
     return out;
 }
 
+std::string digest_mismatch_text(std::string_view headline, std::string_view expected, std::string_view actual) {
+    return std::string(headline) + "\n예상: " + std::string(expected) + "\n실제: " + std::string(actual);
+}
+
 }  // namespace orvel

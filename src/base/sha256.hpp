@@ -9,4 +9,8 @@ namespace orvel {
 // 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
 
+// The three-line mismatch message: the headline, then the expected digest, then the
+// computed one.
+std::string digest_mismatch_text(std::string_view headline, std::string_view expected, std::string_view actual);
+
 }  // namespace orvel

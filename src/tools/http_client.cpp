@@ -164,6 +164,8 @@ HttpExchange HttpClient::get_streamed(const std::string& url, const HeadFn& on_h
     t.curl = impl_->curl;
     t.on_head = &on_head;
     t.on_chunk = &on_chunk;
+    // Larger pieces than libcurl's 16 KiB default mean far fewer file writes per download.
+    curl_easy_setopt(impl_->curl, CURLOPT_BUFFERSIZE, 128L * 1024);
     return perform(impl_->curl, url, t);
 }
 

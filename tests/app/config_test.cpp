@@ -46,6 +46,27 @@ TEST(Config, BuiltInSettingsPerProfile) {
     EXPECT_EQ(mac.tool_archives[1].tool, "ffprobe");
     EXPECT_TRUE(validate_settings(mac).ok());
     EXPECT_TRUE(validate_settings(lin).ok());
+    for (const auto& a : mac.tool_archives) EXPECT_EQ(a.url.rfind("https://", 0), 0u) << a.url;
+}
+
+TEST(Config, ArchiveDigestsArePinnedOrMarkedUnpinned) {
+    auto with_digest = [](const std::string& sha, const std::string& program_sha) {
+        return apply_settings_overrides(builtin_settings(Os::linux),
+                                        R"({"tool_archives":[{"tool":"ffmpeg","url":"https://x/f.zip","sha256":")" + sha +
+                                            R"(","program_sha256":")" + program_sha + R"("}]})");
+    };
+    const std::string d(64, 'c');
+    auto s = with_digest(d, d);
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_TRUE(s->tool_archives[0].pinned());
+    s = with_digest("unpinned", d);
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_FALSE(s->tool_archives[0].pinned());
+    EXPECT_FALSE(with_digest(d, "unpinned")->tool_archives[0].pinned());
+    // An all-zero placeholder would only fail after a whole download.
+    EXPECT_FALSE(with_digest(std::string(64, '0'), d).ok());
+    EXPECT_FALSE(with_digest("Unpinned", d).ok());
+    EXPECT_FALSE(with_digest("", d).ok());
 }
 
 TEST(Config, SettingsOverrides) {

@@ -1,0 +1,22 @@
+#pragma once
+// Whole-file reads and writes whose failures carry the system's message.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+
+namespace orvel {
+
+Result<std::string> read_whole_file(const std::filesystem::path& path);
+// Creates or truncates the file (mode 0666 before the umask) and writes all of `data`.
+Status write_whole_file(const std::filesystem::path& path, std::string_view data);
+// Writes all of `data` to an open descriptor, retrying short writes.
+Status write_all(int fd, std::string_view data);
+// Removes a file, ignoring every failure (a missing file included).
+void remove_quietly(const std::filesystem::path& path);
+// True when the entry's metadata can be queried, symbolic links followed.
+bool entry_exists(const std::filesystem::path& path);
+
+}  // namespace orvel

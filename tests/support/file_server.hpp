@@ -1,0 +1,96 @@
+#pragma once
+// A loopback server for download tests: serves in-memory files by path, optionally in slow
+// chunks, without a length, or cut short; it records every requested path.
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/local_server.hpp"
+
+namespace orvel::testing {
+
+struct Served {
+    std::string body;
+    int status = 200;
+    bool chunked = false;                       // no Content-Length
+    std::chrono::milliseconds chunk_delay{0};   // pause after each chunk
+    std::size_t chunk_size = 64 * 1024;
+    bool cut_short = false;                     // announce more than is sent, then close
+};
+
+class FileServer {
+public:
+    FileServer() {
+        local_.http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
+        local_.start();
+    }
+    void put(const std::string& path, Served file) {
+        std::lock_guard l(m_);
+        files_[path] = std::make_shared<Served>(std::move(file));
+    }
+    std::vector<std::string> requests() const {
+        std::lock_guard l(m_);
+        return requests_;
+    }
+    std::string url(const std::string& path) const { return local_.url(path); }
+
+private:
+    void serve(const httplib::Request& req, httplib::Response& res) {
+        std::shared_ptr<Served> f;
+        {
+            std::lock_guard l(m_);
+            requests_.push_back(req.path);
+            if (auto it = files_.find(req.path); it != files_.end()) f = it->second;
+        }
+        if (!f) {
+            res.status = 404;
+            res.set_content("<html><body>404 Not Found</body></html>", "text/html");
+            return;
+        }
+        res.status = f->status;
+        auto piece = [f](std::size_t offset, httplib::DataSink& sink) {
+            const std::size_t n = std::min(f->chunk_size, f->body.size() - offset);
+            sink.write(f->body.data() + offset, n);
+            if (f->chunk_delay.count() > 0) std::this_thread::sleep_for(f->chunk_delay);
+            return n;
+        };
+        if (f->chunked) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [f, piece, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                                                 if (sent >= f->body.size()) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 sent += piece(sent, sink);
+                                                 return true;
+                                             });
+        } else if (f->cut_short) {
+            res.set_content_provider(f->body.size() + 100000, "application/octet-stream",
+                                     [f, piece](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset >= f->body.size()) return false;  // drops the connection
+                                         piece(offset, sink);
+                                         return true;
+                                     });
+        } else if (f->chunk_delay.count() > 0) {
+            res.set_content_provider(f->body.size(), "application/octet-stream",
+                                     [piece](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         piece(offset, sink);
+                                         return true;
+                                     });
+        } else {
+            res.set_content(f->body, "application/octet-stream");
+        }
+    }
+
+    LocalServer local_;
+    mutable std::mutex m_;
+    std::map<std::string, std::shared_ptr<Served>> files_;
+    std::vector<std::string> requests_;
+};
+
+}  // namespace orvel::testing

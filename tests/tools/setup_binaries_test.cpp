@@ -1,0 +1,278 @@
+#include "tools/setup_binaries.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "base/sha256.hpp"
+#include "base/subprocess.hpp"
+#include "support/event_log.hpp"
+#include "support/file_server.hpp"
+#include "support/temp_dir.hpp"
+#include "support/zip_builder.hpp"
+
+namespace orvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Served;
+
+std::string text_upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string script(const std::string& says) { return "#!/bin/sh\necho " + says + "\n"; }
+
+// A release folder with yt-dlp and its checksum list, and the two archives.
+struct Sources {
+    testing::FileServer server;
+    testing::TempDir data;
+    testing::EventLog log;
+    AppHandle app;
+    std::string yt_dlp = script("yt-dlp-from-release");
+    std::string ffmpeg = script("ffmpeg-from-archive");
+    std::string ffprobe = script("ffprobe-from-archive");
+
+    Sources() {
+        log.attach(app);
+        app.os = &os_profile(Os::linux);
+        app.data_dir = data.path();
+        app.settings.yt_dlp_download_base = server.url("/release/");
+        app.settings.yt_dlp_asset = "yt-dlp_linux";
+        serve_sums(sha256_hex(yt_dlp) + "  yt-dlp_linux\n");
+        server.put("/release/yt-dlp_linux", Served{.body = yt_dlp});
+        add_archive("ffmpeg", testing::make_zip({{"ffmpeg-8.0/", ""}, {"ffmpeg-8.0/ffmpeg", ffmpeg}}), ffmpeg);
+        add_archive("ffprobe", testing::make_zip({{"ffprobe", ffprobe}}), ffprobe);
+    }
+    void serve_sums(std::string text) { server.put("/release/SHA2-256SUMS", Served{.body = std::move(text)}); }
+    void add_archive(const std::string& tool, const std::string& zip, const std::string& program) {
+        server.put("/archives/" + tool + ".zip", Served{.body = zip});
+        std::erase_if(app.settings.tool_archives, [&](const ToolArchive& a) { return a.tool == tool; });
+        app.settings.tool_archives.push_back(
+            {tool, server.url("/archives/" + tool + ".zip"), sha256_hex(zip), sha256_hex(program)});
+        std::sort(app.settings.tool_archives.begin(), app.settings.tool_archives.end(),
+                  [](const ToolArchive& a, const ToolArchive& b) { return a.tool < b.tool; });
+    }
+    fs::path bin() const { return data / "binaries"; }
+    void preinstall(const std::string& tool) { testing::write_file(bin() / tool, "old " + tool, true); }
+    std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        if (fs::exists(bin()))
+            for (const auto& e : fs::directory_iterator(bin())) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    std::vector<std::string> steps() const {
+        std::vector<std::string> out;
+        for (const auto& e : log.events()) out.push_back(e.payload["step"]);
+        return out;
+    }
+};
+
+const std::vector<std::string> kAllThree = {"ffmpeg", "ffprobe", "yt-dlp"};
+
+TEST(SetupBinaries, InstallsAllThreeInOrderWithReports) {
+    Sources s;
+    auto r = setup_binaries(s.app);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, "ok");
+    EXPECT_EQ(s.files(), kAllThree) << "no temporary file is left";
+    for (const auto& tool : kAllThree) {
+        struct stat st {};
+        ::stat((s.bin() / tool).c_str(), &st);
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << tool;
+        SpawnSpec run;
+        run.program = s.bin() / tool;
+        auto out = run_collect(run);
+        ASSERT_TRUE(out.ok());
+        EXPECT_EQ(out->out, tool + "-from-" + (tool == "yt-dlp" ? "release" : "archive") + "\n");
+    }
+    EXPECT_EQ(s.server.requests(), (std::vector<std::string>{"/release/SHA2-256SUMS", "/release/yt-dlp_linux",
+                                                              "/archives/ffmpeg.zip", "/archives/ffprobe.zip"}));
+    const auto m = s.log.messages("setup-progress");
+    const std::vector<std::string> expected = {"엔진 체크섬 가져오는 중...",    "다운로드 엔진 완료 · 0.0MB",
+                                               "ffmpeg 압축 파일 완료 · 0.0MB", "ffmpeg 압축 해제 중...",
+                                               "ffprobe 압축 파일 완료 · 0.0MB", "ffprobe 압축 해제 중...",
+                                               "✅ 설치 완료"};
+    EXPECT_EQ(m, expected);
+    EXPECT_EQ(s.steps(), (std::vector<std::string>{"yt-dlp", "yt-dlp", "ffmpeg", "extract", "ffmpeg", "extract", "done"}));
+    const auto done = s.log.events().back().payload;
+    EXPECT_EQ(done, nlohmann::json::parse(
+                        R"({"step":"done","percent":100,"downloaded_mb":0,"total_mb":0,"message":"✅ 설치 완료"})"));
+}
+
+TEST(SetupBinaries, PresentToolsArePassedOver) {
+    {
+        Sources s;
+        for (const auto& t : kAllThree) s.preinstall(t);
+        ASSERT_TRUE(setup_binaries(s.app).ok());
+        EXPECT_TRUE(s.server.requests().empty());
+        EXPECT_EQ(s.log.messages("setup-progress"), std::vector<std::string>{"✅ 설치 완료"});
+    }
+    {
+        Sources s;
+        s.preinstall("yt-dlp");
+        s.preinstall("ffmpeg");
+        ASSERT_TRUE(setup_binaries(s.app).ok());
+        EXPECT_EQ(s.server.requests(), std::vector<std::string>{"/archives/ffprobe.zip"});
+        EXPECT_EQ(s.steps(), (std::vector<std::string>{"ffmpeg", "extract", "done"}));
+        EXPECT_EQ(testing::read_file(s.bin() / "ffmpeg"), "old ffmpeg");
+        EXPECT_EQ(testing::read_file(s.bin() / "ffprobe"), s.ffprobe);
+    }
+}
+
+TEST(SetupBinaries, ChecksumListInUpperCaseWithCarriageReturns) {
+    Sources s;
+    s.preinstall("ffmpeg");
+    s.preinstall("ffprobe");
+    s.serve_sums("0000  yt-dlp_linux_aarch64\r\n" + text_upper(sha256_hex(s.yt_dlp)) + "  yt-dlp_linux\r\n");
+    ASSERT_TRUE(setup_binaries(s.app).ok());
+    EXPECT_EQ(testing::read_file(s.bin() / "yt-dlp"), s.yt_dlp);
+}
+
+TEST(SetupBinaries, TamperedDownloadsAreRemovedWithTheThreeLineMessage) {
+    struct Case {
+        const char* what;
+        std::function<void(Sources&)> tamper;
+        std::string headline;
+        std::vector<std::string> left;
+    };
+    const std::string evil = script("evil");
+    const std::vector<Case> cases = {
+        {"yt-dlp", [&](Sources& s) { s.server.put("/release/yt-dlp_linux", Served{.body = evil}); },
+         "다운로드 엔진 체크섬 불일치 (변조 의심)", {}},
+        {"archive", [&](Sources& s) {
+             s.server.put("/archives/ffmpeg.zip", Served{.body = testing::make_zip({{"ffmpeg", evil}})});
+         }, "ffmpeg 압축 파일 체크섬 불일치 (변조 의심)", {"yt-dlp"}},
+        // The archive matches its digest but the program inside is not the pinned one.
+        {"program", [&](Sources& s) {
+             const std::string zip = testing::make_zip({{"ffmpeg", evil}});
+             s.add_archive("ffmpeg", zip, s.ffmpeg);
+         }, "ffmpeg 실행파일 체크섬 불일치 (변조 의심)", {"yt-dlp"}},
+        {"error page for the archive", [&](Sources& s) {
+             s.server.put("/archives/ffmpeg.zip", Served{.body = "<html>Not Found</html>", .status = 404});
+         }, "ffmpeg 압축 파일 체크섬 불일치 (변조 의심)", {"yt-dlp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sources s;
+        c.tamper(s);
+        const std::string expected = c.headline.rfind("다운로드", 0) == 0 ? sha256_hex(s.yt_dlp)
+                                     : c.headline.find("실행파일") != std::string::npos
+                                         ? s.app.settings.tool_archives[0].program_sha256
+                                         : s.app.settings.tool_archives[0].sha256;
+        auto r = setup_binaries(s.app);
+        ASSERT_FALSE(r.ok());
+        const auto first_nl = r.error().find('\n');
+        ASSERT_NE(first_nl, std::string::npos) << r.error();
+        EXPECT_EQ(r.error().substr(0, first_nl), c.headline);
+        EXPECT_EQ(r.error().substr(first_nl + 1, 8 + 64), "예상: " + expected) << r.error();
+        EXPECT_NE(r.error().find("\n실제: "), std::string::npos);
+        EXPECT_EQ(r.error().size(), c.headline.size() + 2 * (1 + 8 + 64));
+        EXPECT_EQ(s.files(), c.left);
+    }
+}
+
+TEST(SetupBinaries, ErrorPageForTheChecksumList) {
+    Sources s;
+    s.server.put("/release/SHA2-256SUMS", Served{.body = "<html>rate limited</html>", .status = 403});
+    auto r = setup_binaries(s.app);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "SHA256SUMS에서 다운로드 엔진 항목을 찾을 수 없음");
+    EXPECT_EQ(s.server.requests(), std::vector<std::string>{"/release/SHA2-256SUMS"});
+}
+
+TEST(SetupBinaries, LeftoverTemporaryArchiveIsRemovedFirst) {
+    Sources s;
+    s.preinstall("yt-dlp");
+    s.preinstall("ffprobe");
+    // Were the leftover written through instead of removed, the outside file would change.
+    testing::TempDir outside;
+    testing::write_file(outside / "keep", "keep");
+    fs::create_directories(s.bin());
+    fs::create_symlink(outside / "keep", s.bin() / "ffmpeg.zip.tmp");
+    ASSERT_TRUE(setup_binaries(s.app).ok());
+    EXPECT_EQ(testing::read_file(outside / "keep"), "keep");
+    EXPECT_EQ(s.files(), kAllThree);
+}
+
+TEST(SetupBinaries, ArchiveWithoutTheProgramKeepsTheArchive) {
+    Sources s;
+    s.preinstall("yt-dlp");
+    s.preinstall("ffprobe");
+    const std::string zip = testing::make_zip({{"bin/ffmpeg.exe", s.ffmpeg}});
+    s.add_archive("ffmpeg", zip, s.ffmpeg);
+    auto r = setup_binaries(s.app);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "zip에서 ffmpeg 를 찾을 수 없음");
+    EXPECT_EQ(s.files(), (std::vector<std::string>{"ffmpeg.zip.tmp", "ffprobe", "yt-dlp"}));
+}
+
+TEST(SetupBinaries, UnpinnedRowFailsBeforeAnyDownload) {
+    Sources s;
+    s.app.settings.tool_archives[1].sha256 = std::string(kUnpinnedDigest);  // ffprobe
+    auto r = setup_binaries(s.app);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().rfind("ffprobe 압축 파일의 체크섬이 아직 고정되지 않아 설치할 수 없습니다", 0), 0u) << r.error();
+    EXPECT_TRUE(s.server.requests().empty());
+    EXPECT_TRUE(s.log.events().empty());
+
+    // An unpinned row whose tool is present is never needed.
+    s.preinstall("ffprobe");
+    ASSERT_TRUE(setup_binaries(s.app).ok());
+    EXPECT_EQ(s.files(), kAllThree);
+}
+
+TEST(SetupBinaries, FolderAndFinalCheckFailures) {
+    {
+        Sources s;
+        s.app.data_dir = err("no home");
+        EXPECT_EQ(setup_binaries(s.app).error(), "앱 데이터 폴더 접근 실패: no home");
+    }
+    {
+        Sources s;
+        testing::write_file(s.data / "file", "");
+        s.app.data_dir = s.data / "file";
+        EXPECT_EQ(setup_binaries(s.app).error(), "Not a directory (os error 20)");
+    }
+    {
+        // No row names ffprobe: the installation cannot complete it.
+        Sources s;
+        s.preinstall("yt-dlp");
+        s.preinstall("ffmpeg");
+        s.app.settings.tool_archives.pop_back();
+        EXPECT_EQ(setup_binaries(s.app).error(), "ffmpeg/ffprobe 설치 실패");
+        EXPECT_TRUE(s.server.requests().empty());
+    }
+}
+
+TEST(SetupBinaries, MacosProfileFinalisesEachTemporaryFile) {
+    testing::TempDir tools_log;
+    testing::ScopedEnv path("PATH", testing::path_with(std::string(ORVEL_FIXTURES) + "/mac_tools"));
+    testing::ScopedEnv logged("FAKE_TOOL_LOG", (tools_log / "log").string());
+    testing::ScopedEnv no_mark("FAKE_XATTR_STDERR", "xattr: No such xattr: com.apple.quarantine");
+    testing::ScopedEnv exit1("FAKE_XATTR_EXIT", "1");
+    {
+        Sources s;
+        s.app.os = &os_profile(Os::macos);
+        s.preinstall("ffmpeg");
+        ASSERT_TRUE(setup_binaries(s.app).ok());
+        const std::string y = (s.bin() / "yt-dlp.tmp").string(), p = (s.bin() / "ffprobe.bin.tmp").string();
+        EXPECT_EQ(testing::read_file(tools_log / "log"),
+                  "xattr -dr com.apple.quarantine " + y + "\ncodesign --force --sign - " + y + "\n" +
+                      "xattr -dr com.apple.quarantine " + p + "\ncodesign --force --sign - " + p + "\n");
+        EXPECT_EQ(s.files(), kAllThree);
+    }
+    testing::ScopedEnv bad_sign("FAKE_CODESIGN_EXIT", "1");
+    testing::ScopedEnv bad_text("FAKE_CODESIGN_STDERR", "no identity");
+    Sources s;
+    s.app.os = &os_profile(Os::macos);
+    s.preinstall("yt-dlp");
+    auto r = setup_binaries(s.app);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "ad-hoc 서명 실패: no identity");
+    EXPECT_EQ(s.files(), std::vector<std::string>{"yt-dlp"}) << "both temporary files of ffmpeg are removed";
+}
+
+}  // namespace
+}  // namespace orvel
