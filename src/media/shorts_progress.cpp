@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/line_reader.hpp"
+#include "media/progress.hpp"
 
 namespace orvel {
 
@@ -31,6 +33,15 @@ DownloadProgress source_progress_report(const DownloadProgress& line) {
     r.eta = line.eta;
     r.total_size = line.total_size;
     return r;
+}
+
+void read_source_progress(int fd, const AppHandle& app) {
+    read_lines(fd, [&](std::string_view line) {
+        const auto parsed = parse_progress(line);
+        if (!parsed) return;
+        const auto r = source_progress_report(*parsed);
+        emit_shorts_progress(app, r.status, r.message, r.speed, r.eta, r.percent, r.total_size);
+    });
 }
 
 }  // namespace orvel
