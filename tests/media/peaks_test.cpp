@@ -29,6 +29,8 @@ struct PeakCase {
     Ranges expected;
 };
 
+void PrintTo(const PeakCase& c, std::ostream* os) { *os << c.name; }
+
 class FindPeaks : public ::testing::TestWithParam<PeakCase> {};
 
 TEST_P(FindPeaks, GivesTheExpectedRanges) {

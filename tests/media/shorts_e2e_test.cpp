@@ -91,7 +91,7 @@ protected:
             EXPECT_EQ(streams["video"]["codec_name"], "h264");
             EXPECT_EQ(streams["video"]["width"], 1080);
             EXPECT_EQ(streams["video"]["height"], 1920);
-            EXPECT_EQ(streams["video"].value("sample_aspect_ratio", "1:1"), "1:1");
+            EXPECT_EQ(streams["video"]["sample_aspect_ratio"], "1:1");  // square pixels
             EXPECT_EQ(streams["audio"]["codec_name"], "aac");
             EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), 15.0, 0.5);
         }

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "app/dispatch.hpp"
 #include "media/current_job.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/tools_dir.hpp"
@@ -184,6 +185,17 @@ TEST_F(ShortsJob, EvenSplitMainPath) {
     EXPECT_FALSE(fs::exists(source()));
     EXPECT_TRUE(fs::exists(tmp / "unrelated.txt"));
     EXPECT_FALSE(current_pid());
+}
+
+TEST_F(ShortsJob, AnswersThroughTheDispatcher) {
+    // Parsed from text, as the page's arguments are.
+    const json args = json::parse(R"({"opts":{"url":")" + opts.url + R"(","output_dir":")" + opts.output_dir +
+                                  R"(","shorts_count":2}})");
+    const auto answer = run_command(app, "generate_shorts", args);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(*answer, R"("2개 생성")");
+    // clip_duration 0 is raised to five seconds.
+    EXPECT_EQ(calls("ffmpeg")[0][4], "5");
 }
 
 TEST_F(ShortsJob, HeatmapPeaksWithBlurredLayout) {
