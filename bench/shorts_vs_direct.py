@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The shorts job through orvel-invoke against the same yt-dlp and ffmpeg command lines run
-directly, side by side (interleaved) in one run, on Debian's tools and a loopback server.
+directly, side by side (interleaved, alternating which goes first) in one run, on Debian's tools and a loopback server.
 Prints both medians and their ratio (job / direct).
 
     bench/shorts_vs_direct.py [--invoke build/orvel-invoke] [--reps 5]
@@ -109,8 +109,9 @@ def main():
         runners = {"job": lambda: job(os.path.abspath(a.invoke), data, url, tmp, out),
                    "direct": lambda: direct(bindir, url, tmp, out)}
         runners["job"](), runners["direct"]()  # warm-up: caches and page cache
-        for _ in range(a.reps):
-            for name in ("job", "direct"):
+        for rep in range(a.reps):
+            # Alternate which side goes first, so a drift in machine load favours neither.
+            for name in (("job", "direct") if rep % 2 == 0 else ("direct", "job")):
                 t = time.perf_counter()
                 runners[name]()
                 timings[name].append(time.perf_counter() - t)
