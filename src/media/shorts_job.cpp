@@ -9,6 +9,7 @@
 #include "base/text.hpp"
 #include "media/current_job.hpp"
 #include "media/limited_run.hpp"
+#include "media/output_tail.hpp"
 #include "media/peaks.hpp"
 #include "media/sanitize_filename.hpp"
 #include "media/shorts_commands.hpp"
@@ -35,14 +36,6 @@ void remove_quietly(const fs::path& p) {
 }
 
 std::string path_text(const fs::path& p) { return text::lossy_utf8(p.string()); }
-
-// The last line of a tool's output; a final line break does not open an empty line.
-std::string last_line(std::string_view s) {
-    if (!s.empty() && s.back() == '\n') s.remove_suffix(1);
-    if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
-    const auto nl = s.rfind('\n');
-    return std::string(nl == std::string_view::npos ? s : s.substr(nl + 1));
-}
 
 struct Tools {
     fs::path yt_dlp;
@@ -129,7 +122,7 @@ Result<fs::path> download_source(const AppHandle& app, const Tools& tools, const
     }
     if (!status->success()) {
         remove_quietly(source);
-        const std::string last = last_line(error_lines);
+        const std::string last(last_line(error_lines));
         return err("원본 다운로드 실패: " + (error_lines.empty() ? std::string("엔진 종료 코드 비정상") : last));
     }
     std::error_code ec;
@@ -158,7 +151,7 @@ Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOption
         if (!run->status) return err("쇼츠 " + of + " ffmpeg 변환 5분 초과");
         if (!run->status->success()) {
             remove_quietly(source);
-            return err("쇼츠 " + of + " 변환 실패: " + last_line(text::lossy_utf8(run->err)));
+            return err("쇼츠 " + of + " 변환 실패: " + std::string(last_line(text::lossy_utf8(run->err))));
         }
         report(app, "converting", "쇼츠 " + of + " 완료", 50 + static_cast<double>(i) * step);
     }
