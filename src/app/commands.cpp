@@ -8,6 +8,7 @@
 #include "app/open_commands.hpp"
 #include "media/current_job.hpp"
 #include "media/download_job.hpp"
+#include "media/shorts_job.hpp"
 #include "media/video_info.hpp"
 #include "tools/binaries_ready.hpp"
 #include "tools/setup_binaries.hpp"
@@ -80,10 +81,10 @@ const std::array<Command, 13> kCommands = {{
          return answer(download_video(app, *opts));
      }},
     {"generate_shorts",
-     [](const AppHandle&, const json& args) -> Result<std::string> {
+     [](const AppHandle& app, const json& args) -> Result<std::string> {
          auto opts = wire::read_shorts_options(args, "generate_shorts");
          if (!opts) return std::move(opts).take_error();
-         return unavailable("generate_shorts");
+         return answer(generate_shorts(app, *opts));
      }},
     {"cancel_download", [](const AppHandle&, const json&) { return answer(cancel_download()); }},
     {"check_app_update", [](const AppHandle& app, const json&) { return answer(check_app_update(app)); }},

@@ -1,0 +1,31 @@
+#include "media/limited_run.hpp"
+
+#include <signal.h>
+
+#include <thread>
+
+#include "media/current_job.hpp"
+
+namespace orvel {
+
+void stop_tool(Subprocess& child) {
+    if (!terminate_process_tree(static_cast<std::uint32_t>(child.pid()))) ::kill(child.pid(), SIGKILL);
+    child.wait();
+}
+
+Result<LimitedOutput> run_collect_within(SpawnSpec spec, std::chrono::milliseconds limit) {
+    spec.out = Stdio::pipe;
+    spec.err = Stdio::pipe;
+    auto child = Subprocess::spawn(spec);
+    if (!child) return std::move(child).take_error();
+    LimitedOutput result;
+    std::thread drain([&result, out = child->take_stdout(), er = child->take_stderr()] {
+        drain_pipes(out, er, result.out, result.err);
+    });
+    result.status = child->wait_for(limit);
+    if (!result.status) stop_tool(*child);
+    drain.join();
+    return result;
+}
+
+}  // namespace orvel

@@ -1,0 +1,21 @@
+#include "media/sanitize_filename.hpp"
+
+#include "base/text.hpp"
+
+namespace orvel {
+
+std::string replace_reserved_chars(std::string_view title) {
+    constexpr std::string_view kReserved = "\\/:*?<>|\"";
+    std::string out(title);
+    // All nine are ASCII, so a byte test never touches part of a multi-byte character.
+    for (char& c : out) {
+        if (kReserved.find(c) != std::string_view::npos) c = '_';
+    }
+    return out;
+}
+
+std::string sanitize_filename(std::string_view title) {
+    return std::string(text::trim(replace_reserved_chars(title)));
+}
+
+}  // namespace orvel
