@@ -41,11 +41,6 @@ Result<std::string> answer(Result<T> r) {
     }
 }
 
-// Commands whose bodies are not part of this build answer with this text.
-Result<std::string> unavailable(std::string_view name) {
-    return err("이 빌드에서는 사용할 수 없는 명령입니다: " + std::string(name));
-}
-
 struct Command {
     std::string_view name;
     Handler run;
@@ -99,8 +94,6 @@ const Command* find_command(std::string_view name) {
     }
     return nullptr;
 }
-
-
 
 }  // namespace
 

@@ -55,7 +55,14 @@ Status read_unsigned(const json& v, std::uint64_t max, std::string_view name, st
         out = n;
         return {};
     }
-    if (v.is_number_integer()) {  // negative
+    if (v.is_number_integer()) {
+        // Parsed text gives non-negative integers as unsigned; a value built in code may
+        // hold them signed.
+        const auto n = v.get<std::int64_t>();
+        if (n >= 0 && static_cast<std::uint64_t>(n) <= max) {
+            out = static_cast<std::uint64_t>(n);
+            return {};
+        }
         return err("invalid value: integer `" + v.dump() + "`, expected " + std::string(name) + " for `" +
                    std::string(key) + "`");
     }

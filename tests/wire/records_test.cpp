@@ -75,6 +75,19 @@ TEST(WireRead, ObjectFormTakesKnownKeysAndTheLastDuplicate) {
     EXPECT_EQ(o->duration_seconds, 18446744073709551615ull);
 }
 
+TEST(WireRead, SignedNonNegativeIntegersAreNumbersToo) {
+    // A value built in code holds 3 as a signed integer; it must read like parsed text.
+    json built = {{"opts", {{"shorts_count", 3}, {"clip_duration", std::int64_t{-1}}}}};
+    auto s = wire::read_shorts_options(built, "generate_shorts");
+    ASSERT_FALSE(s.ok());
+    EXPECT_NE(s.error().find("integer `-1`, expected u32 for `clip_duration`"), std::string::npos) << s.error();
+    built["opts"]["clip_duration"] = 30;
+    s = wire::read_shorts_options(built, "generate_shorts");
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_EQ(s->shorts_count, 3u);
+    EXPECT_EQ(s->clip_duration, 30u);
+}
+
 TEST(WireRead, ArrayFormFillsFieldsInOrder) {
     auto o = wire::read_download_options(args(R"({"opts":["u","mp3"]})"), "download_video");
     ASSERT_TRUE(o.ok()) << o.error();
