@@ -49,14 +49,17 @@ std::strong_ordering compare_numeric_text(std::string_view a, std::string_view b
     return sa.compare(sb) <=> 0;
 }
 
-std::strong_ordering compare_pre(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    // A release ranks above any of its pre-releases.
-    if (a.empty() != b.empty()) return a.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
+// Dot-separated identifiers from the left: all-digit ones by value and below the others,
+// the others by byte order; when all shared ones are equal the longer list ranks higher.
+// Pre-release identifiers have no leading zeros; build identifiers may, and there the one
+// with fewer zeros (the shorter text) ranks lower among equal values.
+std::strong_ordering compare_identifiers(const std::vector<std::string>& a, const std::vector<std::string>& b) {
     for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
         const bool na = all_digits(a[i]), nb = all_digits(b[i]);
         std::strong_ordering c = std::strong_ordering::equal;
         if (na && nb) {
             c = compare_numeric_text(a[i], b[i]);
+            if (c == 0) c = a[i].size() <=> b[i].size();
         } else if (na != nb) {
             c = na ? std::strong_ordering::less : std::strong_ordering::greater;
         } else {
@@ -67,22 +70,10 @@ std::strong_ordering compare_pre(const std::vector<std::string>& a, const std::v
     return a.size() <=> b.size();
 }
 
-std::strong_ordering compare_build(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-        const bool na = all_digits(a[i]), nb = all_digits(b[i]);
-        std::strong_ordering c = std::strong_ordering::equal;
-        if (na && nb) {
-            c = compare_numeric_text(a[i], b[i]);
-            // Equal values: fewer leading zeros (the shorter text) ranks lower.
-            if (c == 0) c = a[i].size() <=> b[i].size();
-        } else if (na != nb) {
-            c = na ? std::strong_ordering::less : std::strong_ordering::greater;
-        } else {
-            c = a[i].compare(b[i]) <=> 0;
-        }
-        if (c != 0) return c;
-    }
-    return a.size() <=> b.size();
+std::strong_ordering compare_pre(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    // A release ranks above any of its pre-releases.
+    if (a.empty() != b.empty()) return a.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
+    return compare_identifiers(a, b);
 }
 
 }  // namespace
@@ -149,7 +140,8 @@ std::strong_ordering compare(const SemVer& a, const SemVer& b) {
     if (auto c = a.minor <=> b.minor; c != 0) return c;
     if (auto c = a.patch <=> b.patch; c != 0) return c;
     if (auto c = compare_pre(a.pre, b.pre); c != 0) return c;
-    return compare_build(a.build, b.build);
+    // Build metadata takes part too: none ranks below any.
+    return compare_identifiers(a.build, b.build);
 }
 
 }  // namespace orvel
