@@ -1,16 +1,31 @@
+// Refresh the reference pictures on purpose with `UPDATE_REFERENCES=1 npm test` (then look at them before committing).
 // Browser checks of the built page in Debian's Chromium: each screen is rendered against the stand-in
-// bridge, checked through the DOM, and saved as a screenshot under test-results/ to look at.
+// bridge, checked through the DOM, and its picture compared with tests/reference/<screen>.png.
 import { createServer } from 'node:http';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 import { installBridge } from './bridge.js';
+import { compareWithReference } from './reference.js';
 import { scenarios } from './scenarios.js';
 
 const root = resolve(import.meta.dirname, '../..');
 const dist = join(root, 'dist');
 const results = join(root, 'test-results');
+const references = join(root, 'tests', 'reference');
+const update = process.env.UPDATE_REFERENCES === '1';
+// The history shows times relative to the clock; a fixed clock keeps its texts, and the pictures, the same.
+const fixedNow = new Date('2025-07-01T03:00:00Z');
+
+// Moving things are stopped from the first paint: every screen is at rest whenever it is measured or pictured.
+function stillStyles() {
+  const style = document.createElement('style');
+  style.textContent = '*, *::before, *::after { animation: none !important; transition: none !important; }';
+  document.addEventListener('DOMContentLoaded', () => document.head.append(style));
+}
+// Pictures left from an earlier run would pass for this run's mismatches.
+rmSync(results, { recursive: true, force: true });
 mkdirSync(results, { recursive: true });
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.png': 'image/png' };
@@ -37,6 +52,8 @@ const browser = await chromium.launchPersistentContext(profile, {
   executablePath: '/usr/bin/chromium',
   headless: true,
   viewport: { width: 760, height: 920 },
+  locale: 'ko-KR',
+  timezoneId: 'Asia/Seoul',
   args: [
     '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync',
@@ -53,13 +70,22 @@ try {
     const pageErrors = [];
     page.on('pageerror', (e) => pageErrors.push(e.message));
     await page.addInitScript(installBridge, scenario.bridge);
+    await page.addInitScript(stillStyles);
+    // Only Date is fixed: timers keep running, so the stand-in's scripted events still arrive.
+    await page.clock.setFixedTime(fixedNow);
     try {
       await page.goto(base);
-      await scenario.check(page, { shot: (name) => join(results, `${name}.png`) });
+      await scenario.check(page);
       if (pageErrors.length) throw new Error(`page errors: ${pageErrors.join('; ')}`);
-      await page.screenshot({ path: join(results, `${scenario.name}.png`), fullPage: scenario.fullPage ?? false });
+      const name = scenario.picture?.name ?? scenario.name;
+      const actual = await page.screenshot({
+        path: join(results, `${name}.png`),
+        fullPage: scenario.fullPage ?? false,
+        clip: scenario.picture ? await scenario.picture.clip(page) : undefined,
+      });
+      const note = compareWithReference({ name, actual, referenceDir: references, resultsDir: results, update });
       passed += 1;
-      console.log(`ok   ${scenario.name}`);
+      console.log(`ok   ${scenario.name} (${note})`);
     } catch (e) {
       failed += 1;
       console.log(`FAIL ${scenario.name}: ${e.message}`);

@@ -63,8 +63,6 @@ export const scenarios = [
         step: 'ffmpeg', percent: 42.5, downloaded_mb: 89.3, total_mb: 210, message: 'ffmpeg 다운로드 중 (89.3 / 210.0 MB)',
       }]]));
       await page.getByText('42.5%').waitFor();
-      // The fill's width eases; let it arrive before the picture.
-      await page.waitForTimeout(300);
     },
   },
   {
@@ -89,7 +87,6 @@ export const scenarios = [
       await page.getByText('구간 자르기').click();
       await page.locator('.time-row').waitFor();
       await page.mouse.move(0, 0);
-      await page.waitForTimeout(300);
     },
   },
   {
@@ -120,7 +117,19 @@ export const scenarios = [
         },
       ],
     },
-    async check(page, { shot }) {
+    // The picture is the queue and history cards together, from the queue's top to the history's bottom.
+    picture: {
+      name: 'queue-history',
+      // In page coordinates (the full-page picture ignores scrolling), widened to whole pixels so the size holds.
+      clip: (page) => page.evaluate(() => {
+        const [top, bottom] = ['.queue-card', '.library-card'].map((s) => document.querySelector(s).getBoundingClientRect());
+        const x = Math.floor(Math.min(top.left, bottom.left) + window.scrollX);
+        const y = Math.floor(top.top + window.scrollY);
+        const right = Math.ceil(Math.max(top.right, bottom.right) + window.scrollX);
+        return { x, y, width: right - x, height: Math.ceil(bottom.bottom + window.scrollY) - y };
+      }),
+    },
+    async check(page) {
       await addJob(page, 'https://www.youtube.com/watch?v=night', info.title);
       await page.locator('.queue-item.q-completed').waitFor();
       await page.locator('.library-card .queue-item', { hasText: '방금' }).waitFor();
@@ -133,8 +142,6 @@ export const scenarios = [
       const notes = await page.evaluate(() => window.__calls.filter((c) => c.cmd === 'plugin:notification|notify').map((c) => c.args));
       assert.deepEqual(notes, [{ options: { title: '다운로드 완료', body: info.title } }]);
       await page.mouse.move(0, 0);
-      await page.waitForTimeout(400);
-      await page.locator('.queue-card').screenshot({ path: shot('queue-card') });
     },
   },
 ];

@@ -17,7 +17,8 @@ describe('update banners', () => {
     native.on('install_app_update', () => install.promise);
     const { container } = await renderMain();
     await waitFor(() => expect(banners(container)).toEqual(['앱 새 버전 업데이트 가능']));
-    expect(detail(container, '앱 새 버전')).toBe('v1.0.2 → v1.1.0 · 엔진 업데이트는 앱 업데이트 후 진행돼요');
+    // The engine check answers on its own; the note joins the banner once it has.
+    await waitFor(() => expect(detail(container, '앱 새 버전')).toBe('v1.0.2 → v1.1.0 · 엔진 업데이트는 앱 업데이트 후 진행돼요'));
     fireEvent.click(screen.getByRole('button', { name: 'DMG 열기' }));
     expect(screen.getByRole('button', { name: '준비 중...' }).disabled).toBe(true);
     act(() => native.emit('update-progress', '설치 파일 다운로드 중... 40%'));
