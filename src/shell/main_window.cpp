@@ -104,6 +104,7 @@ Status create_main_window(Shell& shell) {
     gtk_window_set_icon(shell.window, shell.icon);
     gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
 
+    if (shell.before_load) shell.before_load(shell);
     webkit_web_view_load_uri(shell.view, start_url(shell.context).c_str());
     gtk_widget_show_all(GTK_WIDGET(shell.view));
     if (def.visible) gtk_window_present(shell.window);

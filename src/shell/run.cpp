@@ -71,7 +71,7 @@ ShellApp shell_app(Shell& shell) {
 
 }  // namespace
 
-int run() {
+int run(std::function<void(Shell&)> before_load) {
     auto context = build_context_on_thread();
     if (!context) return fail_start(context.error());
 
@@ -87,6 +87,7 @@ int run() {
     };
     shell->icon = icon_pixbuf(shell->context);
     shell->app = shell_app(*shell);
+    shell->before_load = std::move(before_load);
 
     if (auto window = create_main_window(*shell); !window)
         return fail_start("running the application failed: " + window.error());

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/app_handle.hpp"
@@ -28,6 +29,8 @@ struct Shell {
     std::uint64_t page_load = 1;  // main thread only
     ShellApp app;
     int exit_code = 0;
+    // Set only by the benchmarks: runs once the web view exists, before the page loads.
+    std::function<void(Shell&)> before_load;
 };
 
 }  // namespace orvel::shell
