@@ -15,7 +15,7 @@ records arrival order, latency and the largest gap between animation frames. Eac
 the page as it is and again with its animations stopped, with the page's own frames counted
 first in both windows, so that what the page costs to paint and what delivery costs show apart.
 
-    bench/shell_bench.py [--build build] [--reps 9] [--settle 2]
+    bench/shell_bench.py [--build build] [--reps 15] [--settle 2]
 """
 import argparse
 import json
@@ -118,6 +118,16 @@ def session_env(home):
     return env
 
 
+def start(program, flags, home):
+    # Standard error goes to a file: a pipe nobody reads could fill and stall the program.
+    env = session_env(home)
+    with open(os.path.join(home, "stderr"), "w") as err:
+        proc = subprocess.Popen([program, *flags], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=err,
+                                env=env, text=True)
+    proc.err_path = err.name
+    return proc
+
+
 def read_line(proc, limit):
     # The page's reports arrive as lines; a dead or silent process fails the run.
     import selectors
@@ -127,7 +137,8 @@ def read_line(proc, limit):
         raise RuntimeError("no report within %ss" % limit)
     line = proc.stdout.readline()
     if not line:
-        raise RuntimeError("the process ended (exit %s): %s" % (proc.wait(), proc.stderr.read()[-2000:]))
+        with open(proc.err_path) as err:
+            raise RuntimeError("the process ended (exit %s): %s" % (proc.wait(), err.read()[-2000:]))
     return json.loads(line)
 
 
@@ -137,8 +148,7 @@ def one_start(program, settle):
     tree = []
     try:
         t0 = time.monotonic_ns()
-        proc = subprocess.Popen([program], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=session_env(home), text=True)
+        proc = start(program, [], home)
         report = read_line(proc, 60)
         paint_ms = (report["t_ns"] - t0) / 1e6
         time.sleep(settle)
@@ -152,8 +162,7 @@ def one_start(program, settle):
 
 def page_reports(program, flags, count):
     home = tempfile.mkdtemp(prefix="orvel-shell-bench-")
-    proc = subprocess.Popen([program, *flags], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, env=session_env(home), text=True)
+    proc = start(program, flags, home)
     try:
         read_line(proc, 60)  # the first paint
         tree = process_tree(proc.pid)
@@ -166,13 +175,14 @@ def page_reports(program, flags, count):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
-    parser.add_argument("--reps", type=int, default=9)
+    parser.add_argument("--reps", type=int, default=15)
     parser.add_argument("--settle", type=float, default=2.0)
     args = parser.parse_args()
     app = os.path.join(args.build, "bench", "orvel_shell_bench")
     bare = os.path.join(args.build, "bench", "orvel_bare_window")
     programs = {"application": app, "bare window": bare}
 
+    load_before = os.getloadavg()[0]
     results = {name: [] for name in programs}
     order = list(programs)
     for rep in range(args.reps + 1):
@@ -181,7 +191,8 @@ def main():
             if rep > 0:
                 results[name].append((paint, rows))
     print(f"start and memory: {args.reps} runs each (after one warm-up pair), alternating, "
-          f"memory {args.settle:g} s after the first paint")
+          f"memory {args.settle:g} s after the first paint; load average {load_before:.1f} before, "
+          f"{os.getloadavg()[0]:.1f} after, on {os.cpu_count()} CPUs")
     medians = {}
     for name, runs in results.items():
         paint = statistics.median(r[0] for r in runs)
