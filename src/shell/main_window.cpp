@@ -57,6 +57,15 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
     g_free(text);
 }
 
+// A WebDriver session drives the one main web view instead of opening a browser window.
+WebKitWebView* on_automation_web_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<Shell*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_web_view), data);
+}
+
 }  // namespace
 
 WindowOps window_ops(GtkWindow* window) {
@@ -68,12 +77,16 @@ WindowOps window_ops(GtkWindow* window) {
     };
 }
 
-Status create_main_window(Shell& shell) {
+Status create_main_window(Shell& shell, bool automation) {
     const auto& def = *shell.context.window;
     WebKitWebsiteDataManager* manager = data_manager(shell.context);
     WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     register_app_scheme(web_context, shell.context);
+    if (automation) {
+        webkit_web_context_set_automation_allowed(web_context, TRUE);
+        g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+    }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(on_message), &shell);
@@ -81,7 +94,8 @@ Status create_main_window(Shell& shell) {
         return err("cannot register the page's message handler");
 
     shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                              "user-content-manager", content, nullptr));
+                                              "user-content-manager", content,
+                                              "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     g_object_unref(web_context);
     WebKitSettings* settings = webkit_web_view_get_settings(shell.view);

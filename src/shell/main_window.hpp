@@ -6,7 +6,8 @@
 
 namespace orvel::shell {
 
-Status create_main_window(Shell& shell);
+// `automation` lets a WebDriver session drive the web view (test builds only).
+Status create_main_window(Shell& shell, bool automation);
 
 // The window's operations for the handlers.
 WindowOps window_ops(GtkWindow* window);

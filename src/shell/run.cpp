@@ -71,7 +71,7 @@ ShellApp shell_app(Shell& shell) {
 
 }  // namespace
 
-int run(std::function<void(Shell&)> before_load) {
+int run(std::function<void(Shell&)> before_load, const RunOptions& options) {
     auto context = build_context_on_thread();
     if (!context) return fail_start(context.error());
 
@@ -82,6 +82,11 @@ int run(std::function<void(Shell&)> before_load) {
     g_set_prgname(std::string(shell->context.identity->identifier).c_str());
     g_set_application_name(std::string(shell->context.identity->product_name).c_str());
     shell->handle = std::make_shared<AppHandle>(make_default_handle(native_os_profile()));
+    if (!options.settings_override.empty()) {
+        auto settings = apply_settings_overrides(shell->handle->settings, options.settings_override);
+        if (!settings) return fail_start("building the application context failed: " + settings.error());
+        shell->handle->settings = std::move(*settings);
+    }
     shell->handle->on_emit = [shell](std::string_view event, const std::string& payload) {
         emit_to_page(*shell, event, payload);
     };
@@ -89,7 +94,7 @@ int run(std::function<void(Shell&)> before_load) {
     shell->app = shell_app(*shell);
     shell->before_load = std::move(before_load);
 
-    if (auto window = create_main_window(*shell); !window)
+    if (auto window = create_main_window(*shell, options.automation); !window)
         return fail_start("running the application failed: " + window.error());
     if (auto setup = setup_app(*shell); !setup) return fail_start("the start-up hook failed: " + setup.error());
 
