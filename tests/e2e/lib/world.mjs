@@ -164,7 +164,9 @@ export async function makeWorld(name, { tools = 'installed', maker = {} } = {}) 
       await waitFor('the application to end', () => appProcesses(dirs.home).length === 0, { timeout: 10000 });
     },
 
-    async shot(label) {
+    // Captures the window's page; `css` names an element to scroll into view first.
+    async shot(label, css) {
+      if (css) await session.exec('document.querySelector(arguments[0])?.scrollIntoView({ block: "center" });', css);
       // Lets the page's transitions settle into the frame that is captured.
       await sleep(400);
       shots += 1;
