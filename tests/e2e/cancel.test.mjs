@@ -1,0 +1,39 @@
+// A rate-limited job cancelled and confirmed: its row reads "사용자가 취소함" and no yt-dlp
+// or ffmpeg process of the job is left running.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { makeWorld, sleep, waitFor } from './lib/world.mjs';
+import { enterLink, queueRows, waitForRows } from './lib/page.mjs';
+
+test('cancelling a rate-limited download stops it and marks the row', async () => {
+  const world = await makeWorld('cancel');
+  after(() => world.close());
+  const s = await world.start();
+
+  await s.click('.adv-toggle', '고급 설정');
+  await s.type('input[placeholder="예: 5"]', '0.3');
+  await s.waitFind('.adv-count', '1개 활성');
+  await world.shot('rate-limit', '.adv-card');
+
+  await enterLink(s, world.media.url('/media/big.mp4'), 'big');
+  await s.click('button.btn-download', '⬇ 다운로드 시작');
+  await waitForRows(s, 'download progress', (rows) => rows.length === 1 && /^⬇ \d+\.\d% · /.test(rows[0].badges[1] ?? ''));
+  await waitFor('yt-dlp to run from the tools folder', () => world.toolProcesses().length > 0);
+  await world.shot('downloading', '.queue-card');
+
+  // Declining first changes nothing.
+  await s.click('.btn-cancel');
+  assert.equal(await s.alertText(), '진행 중인 다운로드를 취소하시겠습니까?\n받던 임시 파일은 자동 정리됩니다.');
+  await s.cmd('POST', '/alert/dismiss', {});
+  await sleep(1000);
+  assert.equal((await queueRows(s))[0].status, 'downloading');
+
+  await s.click('.btn-cancel');
+  await s.acceptAlert();
+  const [row] = await waitForRows(s, 'the row to fail', (rows) => rows[0]?.status === 'failed', 20000);
+  assert.equal(row.error, '사용자가 취소함');
+  assert.equal(row.badges[1], '⚠ 실패');
+  await world.shot('cancelled', '.queue-card');
+  await waitFor('no tool process left', () => world.toolProcesses().length === 0, { timeout: 5000 });
+  assert.ok(await s.find('button[title="재시도"]'), 'the failed row offers a retry');
+});
