@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup page configure build run test test-native test-page
+.PHONY: setup page configure build run test test-native test-page test-e2e
 
 setup:
 	@scripts/setup
@@ -26,4 +26,8 @@ test-native: build
 test-page: page
 	@if [ -f ui/package.json ]; then cd ui && npm test --silent; fi
 
-test: test-native test-page
+# The whole application in its real window, driven by WebDriver under Xvfb (a few minutes).
+test-e2e: build
+	@tests/e2e/run $(BUILD)
+
+test: test-native test-page test-e2e
