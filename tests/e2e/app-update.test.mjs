@@ -28,15 +28,19 @@ async function offeringWorld(name, tools) {
   return world;
 }
 
-const bannerText = (s) => s.exec(`return [...document.querySelectorAll('.update-banner')].map((b) => b.textContent);`);
+// The one banner offering v1.1.0 over v1.0.2 (without the engine note: yt-dlp is current).
+async function expectOfferBanner(s) {
+  await s.waitFind('.update-banner .update-title', '앱 새 버전 업데이트 가능');
+  const banners = await s.exec(`return [...document.querySelectorAll('.update-banner')].map((b) => b.textContent);`);
+  assert.deepEqual(banners, ['🚀앱 새 버전 업데이트 가능v1.0.2 → v1.1.0DMG 열기']);
+}
 
 test('the update banner shows on the setup screen', async () => {
   const world = await offeringWorld('app-update-setup', 'empty');
   after(() => world.close());
   const s = await world.start();
   await s.waitFind('.setup-card');
-  await s.waitFind('.update-banner .update-title', '앱 새 버전 업데이트 가능');
-  assert.deepEqual(await bannerText(s), ['🚀앱 새 버전 업데이트 가능v1.0.2 → v1.1.0DMG 열기']);
+  await expectOfferBanner(s);
   await world.shot('banner-setup-screen');
 });
 
@@ -45,8 +49,7 @@ test('a newer version is downloaded to the temporary folder and handed to the op
   after(() => world.close());
   const s = await world.start();
   await s.waitFind('.url-input');
-  await s.waitFind('.update-banner .update-title', '앱 새 버전 업데이트 가능');
-  assert.deepEqual(await bannerText(s), ['🚀앱 새 버전 업데이트 가능v1.0.2 → v1.1.0DMG 열기']);
+  await expectOfferBanner(s);
   await world.shot('banner');
 
   await s.click('.update-banner button.btn-update', 'DMG 열기');

@@ -21,7 +21,6 @@ test('an MP4 and an MP3 job complete one after the other and stay in the history
   await world.shot('info-card');
   await s.click('button.btn-download', '⬇ 다운로드 시작');
   await s.waitFind('.queue-card .queue-item');
-  await s.waitFind('button.btn-download', '⊕ 큐에 추가').catch(() => {});
 
   await enterLink(s, world.media.url('/media/beta.mp4'), 'beta');
   await chooseKind(s, '🎵 MP3 음원');

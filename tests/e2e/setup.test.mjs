@@ -4,7 +4,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeWorld, existsSync, TOOLS, waitFor } from './lib/world.mjs';
+import { makeWorld, existsSync, readdirSync, TOOLS } from './lib/world.mjs';
 
 test('first start installs the tools from the setup screen', async () => {
   const world = await makeWorld('setup', { tools: 'empty' });
@@ -12,7 +12,7 @@ test('first start installs the tools from the setup screen', async () => {
   const s = await world.start();
 
   await s.waitFind('.setup-card h2', '처음 실행이네요');
-  assert.equal(existsSync(world.dirs.tools) ? (await import('node:fs')).readdirSync(world.dirs.tools).length : 0, 0);
+  assert.ok(!existsSync(world.dirs.tools) || readdirSync(world.dirs.tools).length === 0, 'the tools folder starts empty');
   await world.shot('setup-screen');
 
   // Every width the bar's fill takes, noted as the page renders it.

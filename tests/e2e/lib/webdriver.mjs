@@ -46,12 +46,16 @@ export async function startDriver(env) {
   });
   let log = '';
   proc.stderr.on('data', (d) => { log = (log + d).slice(-20000); });
+  // Should the test process end abruptly, the driver (and with it the application) goes too.
+  const stopAtExit = () => proc.kill('SIGTERM');
+  process.once('exit', stopAtExit);
   const base = `http://127.0.0.1:${port}`;
   await waitFor('WebKitWebDriver to listen', async () => (await fetch(`${base}/status`)).ok, { timeout: 10000 });
   return {
     base,
     log: () => log,
     async stop() {
+      process.removeListener('exit', stopAtExit);
       if (proc.exitCode !== null) return;
       const gone = new Promise((resolve) => proc.once('exit', resolve));
       proc.kill('SIGTERM');

@@ -179,6 +179,8 @@ export async function makeWorld(name, { tools = 'installed', maker = {} } = {}) 
     async close() {
       await world.stop().catch(() => {});
       await driver.stop();
+      // The driver's and the application's standard error, for a failure's post-mortem.
+      writeFileSync(join(artifacts, 'driver.log'), driver.log());
       await Promise.all([release.host.close(), makerServer.close(), media.close()]);
       if (!process.env.ORVEL_E2E_KEEP) rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
