@@ -13,6 +13,9 @@ function search(...args) {
   }
 }
 
+// The visible windows of a process (GTK sets their _NET_WM_PID).
+export const windowsOf = (pid) => search('--pid', String(pid));
+
 // Puts `text` on the clipboard; xclip keeps serving it until stop() ends that one process.
 export async function ownClipboard(text) {
   const xclip = spawn('xclip', ['-quiet', '-selection', 'clipboard'], { stdio: ['pipe', 'ignore', 'ignore'] });
