@@ -2,9 +2,10 @@
 // loopback release host with its progress bar, then the main screen and the three tools.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeWorld, existsSync, readdirSync, TOOLS } from './lib/world.mjs';
+import { makeWorld, existsSync, readdirSync, readFileSync, sha256, TOOLS } from './lib/world.mjs';
 
 test('first start installs the tools from the setup screen', async () => {
   const world = await makeWorld('setup', { tools: 'empty' });
@@ -38,6 +39,9 @@ test('first start installs the tools from the setup screen', async () => {
     const st = statSync(file);
     assert.ok(st.isFile(), `${tool} is a file`);
     assert.equal(st.mode & 0o111, 0o111, `${tool} is runnable`);
+    assert.equal(sha256(readFileSync(file)), sha256(readFileSync(`/usr/bin/${tool}`)), `${tool} is the served program`);
+    execFileSync(file, [tool === 'yt-dlp' ? '--version' : '-version'], { stdio: 'ignore' });
   }
+  assert.deepEqual(readdirSync(world.dirs.tools).sort(), [...TOOLS].sort(), 'nothing else is left in the tools folder');
   assert.ok(world.release.host.requests.includes('/release/SHA2-256SUMS'));
 });

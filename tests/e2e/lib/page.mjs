@@ -1,9 +1,19 @@
 // What a user does on the main screen, as WebDriver steps.
 import { waitFor } from './webdriver.mjs';
+import { ownClipboard } from './x11.mjs';
 
-// Types a link into the URL field and waits for its information card.
+// Pastes a link into the URL field (Ctrl+V from the clipboard, as quick as a user's paste;
+// typing it key by key re-renders the page for every character) and waits for its card.
 export async function enterLink(s, url, title) {
-  await s.type('.url-input', url);
+  const clipboard = await ownClipboard(url);
+  try {
+    const field = await s.waitFind('.url-input');
+    await s.cmd('POST', `/element/${field}/clear`, {});
+    await s.cmd('POST', `/element/${field}/value`, { text: '\uE009v\uE000' });
+    await waitFor('the pasted link', async () => (await s.value('.url-input')) === url);
+  } finally {
+    clipboard.stop();
+  }
   await s.waitFind('.card h2.title', title, { timeout: 30000 });
 }
 
