@@ -64,9 +64,14 @@ export async function startDriver(env) {
   };
 }
 
+// No single WebDriver command takes this long; a driver that cannot reach the application
+// would otherwise leave the test hanging.
+const CALL_TIMEOUT_MS = 60000;
+
 async function call(base, method, path, body) {
   const res = await fetch(base + path, {
     method,
+    signal: AbortSignal.timeout(CALL_TIMEOUT_MS),
     headers: body === undefined ? {} : { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
