@@ -79,7 +79,7 @@ struct Output {
     std::string err;
 };
 
-// Runs to the end, collecting both piped streams (the spec's out and err are set to pipe).
+// Runs to the end, collecting both streams (out and err are always piped here).
 // Fails only when the child cannot be started.
 Result<Output> run_collect(SpawnSpec spec);
 
