@@ -5,22 +5,20 @@
 
 #ifdef ORVEL_E2E
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "base/file_io.hpp"
 
 // The end-to-end build: driven by WebDriver, its hosts pointed at the test's loopback
 // servers through a settings file named by ORVEL_E2E_SETTINGS.
 static orvel::shell::RunOptions e2e_options() {
     orvel::shell::RunOptions options{.automation = true, .settings_override = {}};
     if (const char* file = std::getenv("ORVEL_E2E_SETTINGS"); file && *file) {
-        std::ifstream in(file);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in) {
+        auto text = orvel::read_whole_file(file);
+        if (!text) {
             std::fprintf(stderr, "cannot read the settings file %s\n", file);
             _exit(101);
         }
-        options.settings_override = text.str();
+        options.settings_override = std::move(*text);
     }
     return options;
 }

@@ -9,17 +9,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "app/app_handle.hpp"
 #include "app/config.hpp"
 #include "app/dispatch.hpp"
+#include "base/file_io.hpp"
 #include "wire/records.hpp"
 
 namespace {
@@ -120,11 +119,9 @@ int main(int argc, char** argv) {
     auto app = std::make_shared<AppHandle>(make_default_handle(*os));
     if (!data_dir.empty()) app->data_dir = std::filesystem::path(data_dir);
     if (!settings_file.empty()) {
-        std::ifstream in(settings_file);
-        if (!in) usage("cannot read " + settings_file);
-        std::stringstream text;
-        text << in.rdbuf();
-        auto s = apply_settings_overrides(app->settings, text.str());
+        auto text = read_whole_file(settings_file);
+        if (!text) usage("cannot read " + settings_file);
+        auto s = apply_settings_overrides(app->settings, *text);
         if (!s) usage(s.error());
         app->settings = std::move(*s);
     }

@@ -3,9 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
+#include "base/file_io.hpp"
 #include "base/text.hpp"
 
 namespace orvel {
@@ -30,14 +29,9 @@ std::optional<std::string> last_non_blank_line(std::string_view content) {
 }
 
 std::optional<std::string> read_final_path(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    const std::string text = content.str();
-    if (!text::is_valid_utf8(text)) return std::nullopt;
-    return last_non_blank_line(text);
+    auto text = read_whole_file(file);
+    if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
+    return last_non_blank_line(*text);
 }
 
 }  // namespace orvel

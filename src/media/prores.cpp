@@ -1,4 +1,3 @@
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/file_io.hpp"
 #include "base/line_reader.hpp"
 #include "base/text.hpp"
 #include "media/convert.hpp"
@@ -16,6 +16,7 @@
 #include "media/decimal.hpp"
 #include "media/output_names.hpp"
 #include "media/output_tail.hpp"
+#include "media/time_text.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
@@ -25,19 +26,6 @@ std::string percent_text(double p) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.0f", p);
     return buf;
-}
-
-std::string clock_text(double t) {
-    const auto whole = t > 0 ? static_cast<std::uint64_t>(t) : 0;
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%02llu:%02llu:%02llu", static_cast<unsigned long long>(whole / 3600),
-                  static_cast<unsigned long long>(whole % 3600 / 60), static_cast<unsigned long long>(whole % 60));
-    return buf;
-}
-
-bool exists_following_links(const std::filesystem::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -87,7 +75,7 @@ double prores_duration(const std::filesystem::path& ffmpeg, const std::string& i
     const auto folder = folder_part(ffmpeg);
     if (!folder) return fallback_seconds;
     const auto ffprobe = *folder / tool_name("ffprobe");
-    if (!exists_following_links(ffprobe)) return fallback_seconds;
+    if (!entry_exists(ffprobe)) return fallback_seconds;
     SpawnSpec spec = make_command(ffprobe);
     spec.args = {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path_arg(input)};
     auto run = run_collect(std::move(spec));
@@ -99,7 +87,7 @@ double prores_duration(const std::filesystem::path& ffmpeg, const std::string& i
 Status convert_to_prores(const AppHandle& app, const std::string& input, const std::filesystem::path& ffmpeg,
                          std::uint64_t duration_seconds) {
     const std::filesystem::path source(input);
-    if (!exists_following_links(source)) return err("변환할 원본 파일을 찾을 수 없습니다");
+    if (!entry_exists(source)) return err("변환할 원본 파일을 찾을 수 없습니다");
     const auto result = sibling_output(source, ".mov");
     const auto work = sibling_output(source, ".mov.part");
     std::error_code ignored;

@@ -1,6 +1,6 @@
 #include "tools/tools_dir.hpp"
 
-#include <sys/stat.h>
+#include "base/file_io.hpp"
 
 namespace orvel {
 
@@ -15,8 +15,7 @@ Result<std::filesystem::path> resolve_binary(const AppHandle& app, std::string_v
     auto dir = binaries_dir(app);
     if (!dir) return dir;
     std::filesystem::path path = *dir / std::string(file_name);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return err(std::string(kNotInstalledMessage));
+    if (!entry_exists(path)) return err(std::string(kNotInstalledMessage));
     return path;
 }
 
