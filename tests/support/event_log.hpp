@@ -28,6 +28,12 @@ public:
         std::lock_guard l(m_);
         return events_;
     }
+    std::size_t size() const { return events().size(); }
+    bool empty() const { return size() == 0; }
+    void clear() {
+        std::lock_guard l(m_);
+        events_.clear();
+    }
     // The `message` of each "setup-progress", or each "update-progress" text.
     std::vector<std::string> messages(const std::string& name) const {
         std::vector<std::string> out;

@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for the maker's web server on 127.0.0.1: each path answers with the reply set
 // for it (404 when none), and counts its requests. A handle from maker_handle() points
-// `maker_base_url` at it and records the events it emits.
+// `maker_base_url` at it and records the events it emits in an EventLog.
 
 #include <map>
 #include <mutex>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_handle.hpp"
+#include "support/event_log.hpp"
 #include "support/local_server.hpp"
 
 namespace orvel::testing {
@@ -57,19 +58,12 @@ private:
     LocalServer local_;
 };
 
-// Events a handle emitted, in order, as (name, payload JSON).
-using EventLog = std::vector<std::pair<std::string, std::string>>;
-
 inline AppHandle maker_handle(const std::string& base_url, const std::filesystem::path& temp_dir, EventLog* events,
                               Os os = Os::macos) {
     AppHandle app = make_default_handle(os_profile(os));
     app.settings.maker_base_url = base_url;
     app.temp_dir = temp_dir;
-    if (events) {
-        app.on_emit = [events](std::string_view name, const std::string& payload) {
-            events->emplace_back(std::string(name), payload);
-        };
-    }
+    if (events) events->attach(app);
     return app;
 }
 

@@ -38,9 +38,9 @@ std::string document(const std::string& version, const std::string& url, const s
 
 std::vector<std::string> payloads(const EventLog& events) {
     std::vector<std::string> out;
-    for (const auto& [name, payload] : events) {
-        EXPECT_EQ(name, "update-progress");
-        out.push_back(payload);
+    for (const auto& e : events.events()) {
+        EXPECT_EQ(e.name, "update-progress");
+        out.push_back(e.payload.dump());
     }
     return out;
 }
