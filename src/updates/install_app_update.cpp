@@ -115,8 +115,8 @@ Result<std::string> install_app_update(const AppHandle& app) {
     report(app, "체크섬 검증 중...");
     const std::string actual = sha256_hex(*image);
     if (actual != offer->sha256)
-        return err("설치 파일 체크섬 불일치. 파일이 변조됐을 수 있어 설치를 거부합니다.\n예상: " + offer->sha256 +
-                   "\n실제: " + actual);
+        return err(digest_mismatch_text("설치 파일 체크섬 불일치. 파일이 변조됐을 수 있어 설치를 거부합니다.",
+                                        offer->sha256, actual));
 
     // The address ends in the installer suffix, so the name does too and is never "" or a
     // dot-only name that could leave the folder.
