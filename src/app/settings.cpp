@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "base/bounded_json.hpp"
 #include "base/text.hpp"
 
 namespace orvel {
@@ -81,8 +82,9 @@ Status validate_settings(const Settings& s) {
 }
 
 Result<Settings> apply_settings_overrides(Settings s, std::string_view json_object_text) {
-    const json doc = json::parse(json_object_text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return err("settings: not a JSON object");
+    const auto parsed = parse_bounded_json(json_object_text);
+    if (!parsed || !parsed->is_object()) return err("settings: not a JSON object");
+    const json& doc = *parsed;
     for (const auto& [key, value] : doc.items()) {
         if (key == "tool_archives") {
             auto rows = archives_value(value);

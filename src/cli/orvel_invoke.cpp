@@ -18,6 +18,7 @@
 #include "app/app_handle.hpp"
 #include "app/config.hpp"
 #include "app/dispatch.hpp"
+#include "base/bounded_json.hpp"
 #include "base/file_io.hpp"
 #include "wire/records.hpp"
 
@@ -131,13 +132,13 @@ int main(int argc, char** argv) {
 
     Pending pending;
     if (command != "-") {
-        json args = json::parse(args_text, nullptr, false);
-        if (args.is_discarded() || !args.is_object()) usage("ARGS_JSON must be a JSON object");
+        auto args = parse_bounded_json(args_text);
+        if (!args || !args->is_object()) usage("ARGS_JSON must be a JSON object");
         bool ok = false;
         std::mutex m;
         std::condition_variable cv;
         bool answered = false;
-        const bool started = dispatch_command(app, command, std::move(args), [&](Result<std::string> r) {
+        const bool started = dispatch_command(app, command, std::move(*args), [&](Result<std::string> r) {
             print_line(answer_line("", r));
             std::lock_guard l(m);
             ok = r.ok();
@@ -158,12 +159,13 @@ int main(int argc, char** argv) {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        const json req = json::parse(line, nullptr, false);
-        if (req.is_discarded() || !req.is_object()) {
+        const auto parsed = parse_bounded_json(line);
+        if (!parsed || !parsed->is_object()) {
             std::cerr << "orvel-invoke: not a JSON object: " << line << "\n";
             status = 2;
             continue;
         }
+        const json& req = *parsed;
         if (req.contains("sleep_ms")) {
             const auto& ms = req["sleep_ms"];
             if (ms.is_number_unsigned()) std::this_thread::sleep_for(std::chrono::milliseconds(ms.get<std::uint64_t>()));

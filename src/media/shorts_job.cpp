@@ -6,6 +6,7 @@
 #include <future>
 #include <nlohmann/json.hpp>
 
+#include "base/bounded_json.hpp"
 #include "base/text.hpp"
 #include "media/current_job.hpp"
 #include "media/limited_run.hpp"
@@ -64,11 +65,7 @@ Result<json> probe_video(const Tools& tools, const std::string& cookies, const s
     const std::string out = text::lossy_utf8(run->out);
     const auto line = first_json_line(out);
     if (!line) return err("엔진이 영상 정보를 반환하지 않았습니다");
-    try {
-        return json::parse(*line);
-    } catch (const json::exception& e) {
-        return err(e.what());
-    }
+    return parse_bounded_json(*line);
 }
 
 std::string selection_message(const json& info, std::size_t n) {

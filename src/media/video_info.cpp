@@ -3,6 +3,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/bounded_json.hpp"
 #include "base/text.hpp"
 #include "media/formats.hpp"
 #include "media/simplify_codec.hpp"
@@ -40,12 +41,9 @@ std::optional<std::string_view> first_json_line(std::string_view stdout_text) {
 }
 
 Result<VideoInfo> video_info_from_json(std::string_view json_line) {
-    json doc;
-    try {
-        doc = json::parse(json_line);
-    } catch (const json::exception& e) {
-        return err(e.what());
-    }
+    auto parsed = parse_bounded_json(json_line);
+    if (!parsed) return std::move(parsed).take_error();
+    const json& doc = *parsed;
     static const json no_formats = json::array();
     const json& listed = field(doc, "formats");
     const json& formats = listed.is_array() ? listed : no_formats;

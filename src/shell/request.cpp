@@ -1,11 +1,14 @@
 #include "shell/request.hpp"
 
+#include "base/bounded_json.hpp"
+
 namespace orvel::shell {
 
 Request parse_request(std::string_view message) {
     Request r;
-    const auto doc = nlohmann::json::parse(message, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return r;
+    const auto parsed = parse_bounded_json(message);
+    if (!parsed || !parsed->is_object()) return r;
+    const nlohmann::json& doc = *parsed;
     const auto id = doc.find("id");
     if (id == doc.end() || !id->is_number_unsigned() || id->get<std::uint64_t>() == 0) return r;
     r.id = id->get<std::uint64_t>();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "base/bounded_json.hpp"
 #include "base/file_io.hpp"
 #include "base/sha256.hpp"
 #include "base/subprocess.hpp"
@@ -49,12 +50,9 @@ Result<UpdateStatus> check_yt_dlp_update(const AppHandle& app) {
     HttpExchange x = client->get(app.settings.yt_dlp_release_api_url);
     if (x.stage == HttpExchange::Stage::send_failed) return err("깃허브 API 요청 실패: " + x.error);
     if (!x.ok()) return err("깃허브 응답 파싱 실패: " + x.error);
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(x.body);
-    } catch (const nlohmann::json::exception& e) {
-        return err(std::string("깃허브 응답 파싱 실패: ") + e.what());
-    }
+    auto parsed = parse_bounded_json(x.body);
+    if (!parsed) return err("깃허브 응답 파싱 실패: " + parsed.error());
+    const nlohmann::json& doc = *parsed;
 
     UpdateStatus status;
     status.current_version = std::move(*current);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "base/bounded_json.hpp"
 #include "tools/http_client.hpp"
 #include "updates/maker_documents.hpp"
 #include "updates/version_document.hpp"
@@ -35,14 +36,18 @@ std::optional<Announcement> read_announcement(const json& doc) {
 
 }  // namespace
 
+std::optional<Announcement> announcement_from_json(std::string_view body) {
+    const auto doc = parse_bounded_json(body);
+    if (!doc) return std::nullopt;
+    return read_announcement(*doc);
+}
+
 Result<std::optional<Announcement>> fetch_announcement(const AppHandle& app) {
     auto client = HttpClient::create(kTimeout);
     if (!client) return std::move(client).take_error();
     const HttpExchange x = client->get(maker_document_url(app.settings, kAnnouncementPath));
     if (!x.ok() || x.status < 200 || x.status > 299) return std::optional<Announcement>();
-    const json doc = json::parse(x.body, nullptr, false);
-    if (doc.is_discarded()) return std::optional<Announcement>();
-    return read_announcement(doc);
+    return announcement_from_json(x.body);
 }
 
 }  // namespace orvel

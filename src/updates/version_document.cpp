@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "base/bounded_json.hpp"
 #include "base/text.hpp"
 #include "tools/http_client.hpp"
 #include "updates/maker_documents.hpp"
@@ -41,11 +42,9 @@ Result<json> fetch_app_version_json(const Settings& settings) {
     if (x.stage == HttpExchange::Stage::send_failed) return err("버전 정보 요청 실패: " + x.error);
     if (is_error_status(x.status)) return err("버전 정보 응답 오류: " + status_error_text(x.status, url));
     if (!x.ok()) return err("버전 정보 파싱 실패: " + x.error);
-    try {
-        return json::parse(x.body);
-    } catch (const json::exception& e) {
-        return err(std::string("버전 정보 파싱 실패: ") + e.what());
-    }
+    auto document = parse_bounded_json(x.body);
+    if (!document) return err("버전 정보 파싱 실패: " + document.error());
+    return document;
 }
 
 json select_version_entry(const json& document, const OsProfile& os) {

@@ -101,5 +101,35 @@ TEST_F(Invoke, StreamModeReportsMalformedRequests) {
     EXPECT_NE(o.err.find("not a JSON object"), std::string::npos);
 }
 
+// A deep text must be refused as malformed input is, in both modes, not end the runner.
+TEST_F(Invoke, DeeplyNestedInputIsRefusedAsMalformed) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    // One command-line argument holds at most 128 KiB.
+    const std::string deep_arg = std::string(50000, '[') + std::string(50000, ']');
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        std::string complaint;
+    };
+    const Case cases[] = {
+        {"arguments", {"open_url", R"({"url":"http://a","x":)" + deep_arg + "}"}, "", "ARGS_JSON must be a JSON object"},
+        {"arguments, all of them", {"open_url", deep_arg}, "", "ARGS_JSON must be a JSON object"},
+        {"request line", {"-"}, R"({"id":1,"cmd":"open_url","args":{"url":"http://a","x":)" + deep + "}}\n",
+         "not a JSON object"},
+        {"request id", {"-"}, R"({"id":)" + deep + R"(,"cmd":"open_url","args":{"url":"http://a"}})" "\n",
+         "not a JSON object"},
+        {"request line, all of it", {"-"}, deep + "\n", "not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto o = invoke(c.args, c.input);
+        EXPECT_EQ(o.status.code, 2);
+        EXPECT_EQ(o.status.signal, 0);
+        EXPECT_EQ(o.out, "");
+        EXPECT_NE(o.err.find(c.complaint), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace orvel

@@ -328,6 +328,14 @@ TEST_F(ShortsJob, ProbeLineThatIsNotJsonGivesTheReadersMessage) {
     EXPECT_TRUE(calls("download").empty());
 }
 
+TEST_F(ShortsJob, DeeplyNestedProbeLineIsRefusedLikeOneThatIsNotJson) {
+    set("probe.out", R"({"duration":100,"heatmap":)" + std::string(100000, '[') + std::string(100000, ']') + "}\n");
+    const auto result = run();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "JSON text nested deeper than 256 levels");
+    EXPECT_TRUE(calls("download").empty());
+}
+
 TEST_F(ShortsJob, MissingToolsReportNothing) {
     fs::remove(bin() / "ffmpeg");
     const auto result = run();

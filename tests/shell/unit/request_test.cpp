@@ -27,6 +27,16 @@ TEST(Request, AMessageWithoutAUsableIdCannotBeAnswered) {
         EXPECT_EQ(parse_request(m).id, 0u) << m;
 }
 
+TEST(Request, ADeeplyNestedMessageReadsAsMalformed) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (const std::string& m : {deep, R"({"id":4,"cmd":"open_url","args":{"url":)" + deep + "}}",
+                                 R"({"id":4,"cmd":"open_url","x":)" + deep + "}"}) {
+        const auto r = parse_request(m);
+        EXPECT_EQ(r.id, 0u);
+        EXPECT_EQ(r.args, nlohmann::json::object());
+    }
+}
+
 TEST(Request, ABadCommandOrArgumentRecordIsAnsweredWithAnError) {
     for (const char* m : {R"({"id":2})", R"({"id":2,"cmd":5})", R"({"id":2,"cmd":"open_url","args":[1]})",
                           R"({"id":2,"cmd":"open_url","args":"x"})"}) {
