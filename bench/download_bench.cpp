@@ -154,7 +154,13 @@ int main(int argc, char** argv) {
     const std::string status_file = "/proc/" + std::to_string(child->pid()) + "/status";
     long peak_kib = 0;
     std::optional<ExitStatus> status;
-    while (!(status = child->wait_for(std::chrono::milliseconds(5)))) {
+    while (!status) {
+        auto waited = child->wait_for(std::chrono::milliseconds(5));
+        if (!waited) {
+            std::fprintf(stderr, "waiting for orvel-invoke failed: %s\n", waited.error().c_str());
+            return 1;
+        }
+        if ((status = *waited)) break;
         const auto text = read_whole_file(status_file);
         if (!text) continue;
         const auto at = text->find("VmHWM:");

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "base/subprocess.hpp"
 #include "shell/run.hpp"
 
 #ifdef ORVEL_E2E
@@ -25,6 +26,7 @@ static orvel::shell::RunOptions e2e_options() {
 #endif
 
 int main() {
+    orvel::restore_child_signal();
 #ifdef ORVEL_E2E
     const int code = orvel::shell::run({}, e2e_options());
 #else

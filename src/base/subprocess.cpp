@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "base/text.hpp"
@@ -171,35 +173,46 @@ Subprocess::~Subprocess() {
     close_fds();
     if (pid_ > 0 && !reaped_) {
         // Leave it running; collect its status when it ends so it never lingers as a zombie.
-        std::thread([pid = pid_] {
-            int st = 0;
-            while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        try {
+            std::thread([pid = pid_] {
+                int st = 0;
+                while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: a zombie until the program ends beats ending the program.
+        }
     }
 }
 
-ExitStatus Subprocess::wait() {
+Result<ExitStatus> Subprocess::wait() {
     int st = 0;
     while (waitpid(pid_, &st, 0) < 0) {
-        if (errno != EINTR) break;
+        if (errno == EINTR) continue;
+        // Nothing is left to collect: the background reaper of the destructor is not needed.
+        reaped_ = true;
+        return err(text::os_error(errno));
     }
     reaped_ = true;
     return decode_status(st);
 }
 
-std::optional<ExitStatus> Subprocess::wait_for(std::chrono::milliseconds limit) {
-    if (reaped_) return std::nullopt;
+Result<std::optional<ExitStatus>> Subprocess::wait_for(std::chrono::milliseconds limit) {
+    if (reaped_) return std::optional<ExitStatus>();
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
         int st = 0;
         const pid_t r = waitpid(pid_, &st, WNOHANG);
         if (r == pid_) {
             reaped_ = true;
-            return decode_status(st);
+            return std::optional(decode_status(st));
+        }
+        if (r < 0 && errno != EINTR) {
+            reaped_ = true;
+            return err(text::os_error(errno));
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::nullopt;
+        if (left.count() <= 0) return std::optional<ExitStatus>();
         if (pidfd_ >= 0) {
             pollfd p{pidfd_, POLLIN, 0};
             ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
@@ -210,6 +223,13 @@ std::optional<ExitStatus> Subprocess::wait_for(std::chrono::milliseconds limit) 
 }
 
 bool Subprocess::signal_group(int sig) const { return pid_ > 0 && ::kill(-pid_, sig) == 0; }
+
+void restore_child_signal() {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGCHLD, &dfl, nullptr);
+}
 
 void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
@@ -245,7 +265,9 @@ Result<Output> run_collect(SpawnSpec spec) {
     if (!child) return std::move(child).take_error();
     Output o;
     drain_pipes(child->take_stdout(), child->take_stderr(), o.out, o.err);
-    o.status = child->wait();
+    auto status = child->wait();
+    if (!status) return std::move(status).take_error();
+    o.status = *status;
     return o;
 }
 

@@ -57,9 +57,11 @@ public:
     int take_stderr() { return std::exchange(err_fd_, -1); }
     int take_stdin() { return std::exchange(in_fd_, -1); }
 
-    ExitStatus wait();
+    // A wait that fails (ECHILD when SIGCHLD is ignored, say) gives the system's message:
+    // the child's status is then unknown and must never read as an exit code.
+    Result<ExitStatus> wait();
     // nullopt when the limit passed first; the child then keeps running.
-    std::optional<ExitStatus> wait_for(std::chrono::milliseconds limit);
+    Result<std::optional<ExitStatus>> wait_for(std::chrono::milliseconds limit);
     // Signals the child's process group (the child must lead one).
     bool signal_group(int sig) const;
 
@@ -73,6 +75,11 @@ private:
     bool reaped_ = false;
 };
 
+// Sets SIGCHLD back to its default disposition. An ignored SIGCHLD survives exec (some
+// launchers and shells leave it so) and makes the kernel discard every child's status,
+// so no wait could tell success from failure. Called first thing by every program.
+void restore_child_signal();
+
 struct Output {
     ExitStatus status;
     std::string out;
@@ -80,7 +87,7 @@ struct Output {
 };
 
 // Runs to the end, collecting both streams (out and err are always piped here).
-// Fails only when the child cannot be started.
+// Fails with the system's message when the child cannot be started or waited for.
 Result<Output> run_collect(SpawnSpec spec);
 
 // Reads both pipes to their end concurrently; closes them.

@@ -20,6 +20,7 @@
 #include "app/dispatch.hpp"
 #include "base/bounded_json.hpp"
 #include "base/file_io.hpp"
+#include "base/subprocess.hpp"
 #include "wire/records.hpp"
 
 namespace {
@@ -84,6 +85,7 @@ void call(const std::shared_ptr<const AppHandle>& app, const std::string& cmd, j
 }  // namespace
 
 int main(int argc, char** argv) {
+    restore_child_signal();
     std::string data_dir, settings_file, os_name, command, args_text = "{}";
     int i = 1;
     for (; i < argc; ++i) {

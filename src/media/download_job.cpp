@@ -37,12 +37,16 @@ Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const std::filesystem::path& y
     std::thread progress_reader(read_download_progress, child->take_stdout(), std::cref(app));
     YtDlpRun run;
     std::thread error_reader([&run, fd = child->take_stderr()] { run.error_text = collect_download_stderr(fd); });
-    run.status = child->wait();
+    auto status = child->wait();
+    // Emptied also when the wait failed: the id may no longer name yt-dlp, and a cancel
+    // must not signal whatever group takes it over.
     set_current_pid(std::nullopt);
     // The readers end when every holder of the pipes (yt-dlp's own ffmpeg too) has closed
     // them, so they can outlast yt-dlp; none of their reports may follow later ones.
     progress_reader.join();
     error_reader.join();
+    if (!status) return std::move(status).take_error();
+    run.status = *status;
     run.final_path = read_final_path(fp_file);
     std::error_code ignored;
     std::filesystem::remove(fp_file, ignored);

@@ -10,7 +10,8 @@ namespace orvel {
 
 void stop_tool(Subprocess& child) {
     if (!terminate_process_tree(static_cast<std::uint32_t>(child.pid()))) ::kill(child.pid(), SIGKILL);
-    child.wait();
+    // Reaping is all that is left to do; a failed wait leaves nothing to collect either.
+    (void)child.wait();
 }
 
 Result<LimitedOutput> run_collect_within(SpawnSpec spec, std::chrono::milliseconds limit) {
@@ -22,9 +23,11 @@ Result<LimitedOutput> run_collect_within(SpawnSpec spec, std::chrono::millisecon
     std::thread drain([&result, out = child->take_stdout(), er = child->take_stderr()] {
         drain_pipes(out, er, result.out, result.err);
     });
-    result.status = child->wait_for(limit);
-    if (!result.status) stop_tool(*child);
+    auto status = child->wait_for(limit);
+    if (status && !*status) stop_tool(*child);
     drain.join();
+    if (!status) return std::move(status).take_error();
+    result.status = *status;
     return result;
 }
 

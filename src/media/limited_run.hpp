@@ -22,8 +22,8 @@ struct LimitedOutput {
     std::string err;
 };
 
-// Runs the tool with both streams collected whole, for at most `limit`. Fails only with
-// the system's message when the tool cannot be started.
+// Runs the tool with both streams collected whole, for at most `limit`. Fails with the
+// system's message alone when the tool cannot be started or waited for.
 Result<LimitedOutput> run_collect_within(SpawnSpec spec, std::chrono::milliseconds limit);
 
 }  // namespace orvel

@@ -108,14 +108,15 @@ Status convert_to_prores(const AppHandle& app, const std::string& input, const s
     std::thread progress_reader(read_prores_progress, child->take_stdout(), std::cref(app), duration);
     std::string error_text;
     std::thread error_reader([&, fd = child->take_stderr()] { error_text = collect_prores_stderr(fd); });
-    const ExitStatus status = child->wait();
+    auto status = child->wait();
     set_current_pid(std::nullopt);
     progress_reader.join();
     error_reader.join();
+    if (!status) return std::move(status).take_error();
 
     const auto size = std::filesystem::file_size(work, ignored);
     const bool written = !ignored && size > 1024;
-    if (!status.success() || !written) {
+    if (!status->success() || !written) {
         std::filesystem::remove(work, ignored);
         return err("ProRes 변환 실패 (원본 파일은 그대로 남아 있음): " + std::string(last_line(error_text)));
     }

@@ -100,9 +100,9 @@ Result<fs::path> download_source(const AppHandle& app, const Tools& tools, const
     auto progress = std::async(std::launch::async, [&app, fd = child->take_stdout()] { read_source_progress(fd, app); });
     auto errors = std::async(std::launch::async, [fd = child->take_stderr()] { return collect_error_lines(fd); });
 
-    const auto status = child->wait_for(limit);
+    auto waited = child->wait_for(limit);
     set_current_pid(std::nullopt);
-    if (!status) stop_tool(*child);
+    if (waited && !*waited) stop_tool(*child);
 
     progress.wait();
     std::string error_lines;
@@ -112,6 +112,9 @@ Result<fs::path> download_source(const AppHandle& app, const Tools& tools, const
         // A reader that did not finish normally leaves the text empty.
     }
 
+    // A failed wait says nothing of the download: the source is left for the next sweep.
+    if (!waited) return std::move(waited).take_error();
+    const auto& status = *waited;
     if (!status) {
         remove_quietly(source);
         const auto minutes = std::chrono::duration_cast<std::chrono::seconds>(limit).count() / 60;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "support/temp_dir.hpp"
@@ -81,19 +82,57 @@ TEST(Subprocess, WaitWithLimitAndGroupSignal) {
     spec.args = {"-c", "sleep 30 & wait"};
     auto child = Subprocess::spawn(spec);
     ASSERT_TRUE(child.ok());
-    EXPECT_FALSE(child->wait_for(100ms).has_value());
+    auto early = child->wait_for(100ms);
+    ASSERT_TRUE(early.ok()) << early.error();
+    EXPECT_FALSE(early->has_value());
     EXPECT_TRUE(alive(child->pid()));
     // The grandchild (sleep) is in the same group and ends with it.
     EXPECT_TRUE(child->signal_group(SIGTERM));
     auto status = child->wait_for(5s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->signal, SIGTERM);
+    ASSERT_TRUE(status.ok()) << status.error();
+    ASSERT_TRUE(status->has_value());
+    EXPECT_EQ((*status)->signal, SIGTERM);
     bool group_gone = false;
     for (int i = 0; i < 100 && !group_gone; ++i) {
         group_gone = !child->signal_group(0);
         if (!group_gone) std::this_thread::sleep_for(20ms);
     }
     EXPECT_TRUE(group_gone) << "no process should remain in the group";
+}
+
+TEST(Subprocess, FailedWaitIsTheSystemMessageNeverAnExitCode) {
+    testing::ChildSignalIgnored ignored;
+    const std::string no_child = "No child processes (os error 10)";
+    // The bound only keeps a broken wait_for from spinning forever; a sound one answers
+    // as soon as the child is gone.
+    constexpr auto limit = 120s;
+    const struct {
+        const char* name;
+        std::function<std::string()> error;
+    } cases[] = {
+        {"wait",
+         [] {
+             auto c = Subprocess::spawn(sh("exit 1"));
+             auto s = c->wait();
+             return s.ok() ? std::string("exited") : s.error();
+         }},
+        {"wait_for",
+         [&] {
+             auto c = Subprocess::spawn(sh("exit 1"));
+             auto s = c->wait_for(limit);
+             return s.ok() ? std::string(s->has_value() ? "exited" : "limit passed") : s.error();
+         }},
+        {"run_collect",
+         [] {
+             auto o = run_collect(sh("echo out; exit 1"));
+             return o.ok() ? std::string("exited") : o.error();
+         }},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.error(), no_child) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, limit / 2) << c.name;
+    }
 }
 
 TEST(Subprocess, DroppedHandleLeavesTheChildRunningAndReapsIt) {

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/subprocess.hpp"
+#include "media/fake_tools.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvel {
@@ -14,10 +15,15 @@ namespace {
 using nlohmann::json;
 using testing::TempDir;
 
-Output invoke(std::vector<std::string> args, const std::string& input = "") {
+// `wrapper` runs before the runner in the same process (bash, then exec).
+Output invoke(std::vector<std::string> args, const std::string& input = "", const std::string& wrapper = "") {
     SpawnSpec spec;
     spec.program = ORVEL_INVOKE;
     spec.args = std::move(args);
+    if (!wrapper.empty()) {
+        spec.args.insert(spec.args.begin(), {"-c", wrapper + "; exec \"$0\" \"$@\"", ORVEL_INVOKE});
+        spec.program = "/bin/bash";
+    }
     spec.in = Stdio::pipe;
     spec.out = Stdio::pipe;
     spec.err = Stdio::pipe;
@@ -30,7 +36,9 @@ Output invoke(std::vector<std::string> args, const std::string& input = "") {
     close(in);
     Output o;
     drain_pipes(child->take_stdout(), child->take_stderr(), o.out, o.err);
-    o.status = child->wait();
+    auto status = child->wait();
+    EXPECT_TRUE(status.ok()) << status.error();
+    if (status) o.status = *status;
     return o;
 }
 
@@ -92,6 +100,22 @@ TEST_F(Invoke, StreamModeRunsCallsConcurrentlyAndAnswersEach) {
     EXPECT_EQ(by_id["1"], json::parse(R"({"id":1,"ok":null})"));
     EXPECT_EQ(by_id["\"two\""]["error"], "invalid args `url` for command `open_url`: missing required key url");
     EXPECT_EQ(by_id["3"]["error"], "Command nope not found");
+}
+
+TEST_F(Invoke, StartedWithChildSignalIgnoredStillSeesAToolFail) {
+    // Some launchers start programs with SIGCHLD ignored; without the runner's reset every
+    // wait would fail and a failing yt-dlp would never report its own error.
+    testing::FakeTools tools;
+    tools.install("yt-dlp");
+    tools.install("ffmpeg");
+    tools.script("yt-dlp", "exit", "1");
+    tools.script("yt-dlp", "stderr", "ERROR: Unsupported URL\n");
+    const json opts{{"opts", {{"url", "https://v/1"}, {"format_id", "mp4-720"}, {"output_dir", dir.path().string()}}}};
+    auto o = invoke({"--data-dir", tools.dir.path().string(), "download_video", opts.dump()}, "", "trap '' CHLD");
+    const auto got = lines(o.out);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), json::parse(R"({"error":"ERROR: Unsupported URL"})")) << o.out;
+    EXPECT_EQ(o.status.code, 1);
 }
 
 TEST_F(Invoke, StreamModeReportsMalformedRequests) {

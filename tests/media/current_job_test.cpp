@@ -164,8 +164,9 @@ TEST(CancelDownload, StopsAGroupThatIgnoresTerm) {
     EXPECT_TRUE(*r);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 800ms);
     const auto status = child->wait_for(10s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->signal, SIGKILL);
+    ASSERT_TRUE(status.ok()) << status.error();
+    ASSERT_TRUE(status->has_value());
+    EXPECT_EQ((*status)->signal, SIGKILL);
     EXPECT_EQ(current_pid(), std::nullopt);
     // The group is gone: its sleeping grandchild was killed with it (and reaped by init).
     const auto deadline = std::chrono::steady_clock::now() + 10s;

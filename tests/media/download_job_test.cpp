@@ -7,8 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "media/convert.hpp"
 #include "media/current_job.hpp"
 #include "media/fake_tools.hpp"
+#include "media/shorts_job.hpp"
+#include "media/video_info.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
@@ -269,6 +272,55 @@ TEST_F(DownloadJob, InvalidUtf8EndsTheProgressReaderSilently) {
                  "[download]  1.0% of 1MiB at 1MiB/s ETA 00:01\nbad \xff line\n[download]  2.0% of 1MiB at 1MiB/s ETA 00:01\n");
     ASSERT_TRUE(run(options("webm")).ok());
     EXPECT_EQ(messages(), (std::vector<std::string>{"downloading|", "finished|완료!"}));
+}
+
+template <class T>
+std::string error_of(const Result<T>& r) {
+    return r ? "succeeded" : r.error();
+}
+
+// With SIGCHLD ignored the kernel discards every child's status: each step that waits
+// must fail with the system's message, never read the lost status as a success.
+TEST_F(DownloadJob, EveryStepFailsWhenItsWaitFails) {
+    const std::string no_child = "No child processes (os error 10)";
+    const auto video = out / "v.mp4";
+    const struct {
+        const char* step;
+        std::function<std::string()> run;
+        std::string error;
+    } cases[] = {
+        {"download", [&] { return error_of(run(options("mp4-720"))); }, no_child},
+        {"probe", [&] { return error_of(get_video_info(app, "https://v/1")); }, no_child},
+        {"gif", [&] { return error_of(convert_to_gif(app, video.string(), tools.bins() / "ffmpeg", 0, 0)); }, no_child},
+        {"prores", [&] { return error_of(convert_to_prores(app, video.string(), tools.bins() / "ffmpeg", 0)); },
+         no_child},
+        {"shorts",
+         [&] {
+             ShortsOptions o;
+             o.url = "https://v/1";
+             return error_of(generate_shorts(app, o));
+         },
+         no_child},
+        {"kill",
+         [&] {
+             // A group id above any pid the kernel gives out: nothing is signalled.
+             set_current_pid(2'000'000'000);
+             return error_of(cancel_download());
+         },
+         "kill 실행 실패: " + no_child},
+    };
+    tools.script("yt-dlp", "exit", "1");
+    tools.script("ffmpeg", "exit", "1");
+    tools.script("ffmpeg", "bytes", "2048");
+    testing::ChildSignalIgnored ignored;
+    for (const auto& c : cases) {
+        write_file(video, "media");
+        write_file(out / "v.mov", "older result");
+        EXPECT_EQ(c.run(), c.error) << c.step;
+        EXPECT_TRUE(std::filesystem::exists(video)) << c.step << ": the downloaded file stays";
+        EXPECT_EQ(testing::read_file(out / "v.mov"), "older result") << c.step;
+    }
+    for (const auto& e : events()) EXPECT_NE(e["status"], "finished");
 }
 
 TEST_F(DownloadJob, CancelStopsAYtDlpThatIgnoresTerm) {

@@ -1,6 +1,8 @@
 #pragma once
-// Test helpers: a temporary folder removed at the end of the test, small file helpers and
-// a scoped environment variable.
+// Test helpers: a temporary folder removed at the end of the test, small file helpers, a
+// scoped environment variable and a scoped SIGCHLD disposition.
+
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -63,6 +65,24 @@ public:
 private:
     const char* name_;
     std::optional<std::string> old_;
+};
+
+// SIGCHLD ignored for the scope of a test, as some launchers leave it: the kernel then
+// reaps every child itself and no wait can collect a status.
+class ChildSignalIgnored {
+public:
+    ChildSignalIgnored() {
+        struct sigaction ign {};
+        ign.sa_handler = SIG_IGN;
+        sigemptyset(&ign.sa_mask);
+        ::sigaction(SIGCHLD, &ign, &old_);
+    }
+    ~ChildSignalIgnored() { ::sigaction(SIGCHLD, &old_, nullptr); }
+    ChildSignalIgnored(const ChildSignalIgnored&) = delete;
+    ChildSignalIgnored& operator=(const ChildSignalIgnored&) = delete;
+
+private:
+    struct sigaction old_ {};
 };
 
 // PATH with `dir` in front, for stand-in system tools.
