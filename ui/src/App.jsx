@@ -1,10 +1,15 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import * as ipc from './ipc.js';
-import { buildFormatId, buildFormatLabel, findSupportedLink, httpUrlPattern, normalizeUrl } from './format.js';
-import { defaultAdvancedSettings, defaultShortsSettings, buildDownloadOptions, buildShortsOptions } from './options.js';
+import {
+  buildFormatId, buildFormatLabel, findSupportedLink, httpUrlPattern, normalizeUrl, oneLinkOf, withoutReportAdvice,
+} from './format.js';
+import {
+  defaultAdvancedSettings, defaultShortsSettings, buildDownloadOptions, buildShortsOptions, downloadOptionsProblem, withWholeGifValues,
+} from './options.js';
 import { readFlag, readList, readListStrict, readOverlay, readText, removeStored, storeFlag, storeJson, storeText } from './storage.js';
 import {
-  finishedProgress, firstPending, isDownloading, isFinished, libraryWith, libraryWithout, newId, patchItem, withProgress,
+  finishedProgress, firstPending, isDownloading, isFinished, libraryWith, libraryWithout, newId, patchItem, usableLibraryEntries,
+  withProgress,
 } from './queue.js';
 import { announcementToShow } from './announcement.js';
 import { makerSiteUrl } from './settings.js';
@@ -23,7 +28,8 @@ import AnnouncementModal from './components/AnnouncementModal.jsx';
 
 const BUSY_UPDATE = '다운로드 중에는 업데이트할 수 없습니다';
 const LOOKUP_WAIT_MS = 500;
-const errorMessage = (e) => (typeof e === 'string' ? e : e?.message ?? String(e));
+const LOOKUP_FAILED = '영상 정보를 불러오지 못했습니다';
+const errorMessage = (e) => withoutReportAdvice(typeof e === 'string' ? e : e?.message ?? String(e));
 
 // Runs a one-time effect once per page life, also under strict mode's repeated effects.
 function runOnce(ref, run) {
@@ -71,13 +77,14 @@ export default function App() {
   const [queue, setQueue] = useState([]);
   const [dragOver, setDragOver] = useState(false);
   const [advancedOpen, setAdvancedOpen] = useState(() => readFlag('advOpen'));
-  const [advancedSettings, setAdvancedSettings] = useState(() => readOverlay('adv', defaultAdvancedSettings));
+  const [advancedSettings, setAdvancedSettings] = useState(() => withWholeGifValues(readOverlay('adv', defaultAdvancedSettings)));
   const [shortsSettings, setShortsSettings] = useState(() => readOverlay('shorts', defaultShortsSettings));
-  const [libraryEntries, setLibraryEntries] = useState(() => readList('library'));
+  const [libraryEntries, setLibraryEntries] = useState(() => usableLibraryEntries(readList('library')));
   const [libraryOpen, setLibraryOpen] = useState(() => readFlag('libOpen'));
 
   const startingId = useRef(null);
   const cancelledIds = useRef(new Set());
+  const dragTargets = useRef(new Set());
   const urlTextNow = useRef(urlText);
   urlTextNow.current = urlText;
   const once = {
@@ -98,27 +105,31 @@ export default function App() {
     }, () => {});
   }
 
-  // 1
+  // Effects run in the order they are written, at start and whenever values they share change together. The
+  // order is kept so that every start is the same sequence: the readiness check goes out first, and the native
+  // side receives the other calls and subscriptions in one fixed order.
+
+  // Store shorts settings.
   useEffect(() => storeJson('shorts', shortsSettings), [shortsSettings]);
-  // 2
+  // Readiness check.
   useEffect(() => runOnce(once.ready, () => {
     ipc.invoke('check_binaries_ready').then((ready) => setBinariesReady(ready === true), () => setBinariesReady(false));
   }), []);
-  // 3
+  // Setup progress.
   useSubscription('setup-progress', (e) => setSetupProgress(e.payload));
-  // 4
+  // Store advanced settings.
   useEffect(() => storeJson('adv', advancedSettings), [advancedSettings]);
-  // 5
+  // Store advanced card state.
   useEffect(() => storeFlag('advOpen', advancedOpen), [advancedOpen]);
-  // 6
+  // Store history card state.
   useEffect(() => storeFlag('libOpen', libraryOpen), [libraryOpen]);
-  // 7
+  // Clipboard pick-up, now and on focus.
   useEffect(() => {
     runOnce(once.clipboard, fillFromClipboard);
     window.addEventListener('focus', fillFromClipboard);
     return () => window.removeEventListener('focus', fillFromClipboard);
   }, []);
-  // 8
+  // Downloads folder as default.
   useEffect(() => runOnce(once.downloads, () => {
     if (outputDir) return;
     ipc.downloadDir().then((dir) => {
@@ -127,13 +138,13 @@ export default function App() {
       storeText('outputDir', dir);
     }, () => {});
   }), []);
-  // 9
+  // Notification permission.
   useEffect(() => runOnce(once.permission, () => {
     ipc.isPermissionGranted()
       .then((granted) => (granted ? null : ipc.requestPermission()))
       .catch(() => {});
   }), []);
-  // 10
+  // Information lookup.
   useEffect(() => {
     if (binariesReady !== true) return undefined;
     const text = urlText.trim();
@@ -158,7 +169,8 @@ export default function App() {
         },
         (e) => {
           if (!current()) return;
-          setErrorText(errorMessage(e));
+          // A tool that dies silently rejects with no text; the user is still told the lookup failed.
+          setErrorText(errorMessage(e) || LOOKUP_FAILED);
           setVideoInfo(null);
           setInfoLoading(false);
         },
@@ -170,22 +182,22 @@ export default function App() {
       setInfoLoading(false);
     };
   }, [urlText, binariesReady]);
-  // 11
+  // Error line cleared when ready.
   useEffect(() => {
     if (binariesReady === true) setErrorText(null);
   }, [binariesReady]);
-  // 12
+  // yt-dlp version check.
   useEffect(() => {
     if (binariesReady !== true) return;
     runOnce(once.engineCheck, () => {
       ipc.invoke('check_yt_dlp_update').then(setYtDlpUpdate, () => {});
     });
   }, [binariesReady]);
-  // 13
+  // Application update check.
   useEffect(() => runOnce(once.appCheck, () => {
     ipc.invoke('check_app_update').then(setAppUpdate, () => {});
   }), []);
-  // 14
+  // Announcement fetch.
   useEffect(() => {
     if (binariesReady !== true) return;
     runOnce(once.announcement, () => {
@@ -195,11 +207,11 @@ export default function App() {
       }, () => {});
     });
   }, [binariesReady]);
-  // 15
+  // Update progress.
   useSubscription('update-progress', (e) => setUpdateProgressText(typeof e.payload === 'string' ? e.payload : ''));
-  // 16
+  // Download progress.
   useSubscription('download-progress', (e) => setQueue((q) => withProgress(q, e.payload)));
-  // 17
+  // Queue runner.
   useEffect(() => runQueue(), [queue, anyDownloading]);
 
   function startSetup() {
@@ -230,18 +242,34 @@ export default function App() {
     }, () => {});
   }
 
+  // The elements a drag is over. Entering a child fires before leaving its parent, so the set empties only
+  // when the drag leaves this screen: out of the window, or cancelled where it is. An element gone from the
+  // page meanwhile never sends its leave; it is forgotten at the next one.
+  function handleDragEnter(e) {
+    dragTargets.current.add(e.target);
+  }
+
   function handleDragOver(e) {
     e.preventDefault();
+    dragTargets.current.add(e.target);
     if (!dragOver) setDragOver(true);
   }
 
   function handleDragLeave(e) {
-    if (e.target === e.currentTarget) setDragOver(false);
+    const root = e.currentTarget;
+    const still = [...dragTargets.current].filter((t) => t !== e.target && root.contains(t));
+    dragTargets.current = new Set(still);
+    if (still.length === 0) setDragOver(false);
+  }
+
+  function endDrag() {
+    dragTargets.current.clear();
+    setDragOver(false);
   }
 
   function handleDrop(e) {
     e.preventDefault();
-    setDragOver(false);
+    endDrag();
     const data = e.dataTransfer;
     const text = data?.getData('text/uri-list') || data?.getData('text/plain') || '';
     if (!text) return;
@@ -258,6 +286,8 @@ export default function App() {
     if (!urlText.trim()) return setErrorText('URL을 입력해주세요');
     if (!outputDir) return setErrorText('저장 폴더를 선택해주세요');
     if (!videoInfo) return setErrorText('영상 정보를 먼저 불러오세요');
+    const problem = formatKind === 'shorts' ? null : downloadOptionsProblem(advancedSettings, videoInfo);
+    if (problem) return setErrorText(problem);
     const item = {
       id: newId(),
       url: normalizeUrl(urlText),
@@ -428,7 +458,8 @@ export default function App() {
   return (
     <div
       className={`app${dragOver ? ' drag-over' : ''}`}
-      onDragOver={handleDragOver} onDragLeave={handleDragLeave} onDrop={handleDrop}
+      onDragEnter={handleDragEnter} onDragOver={handleDragOver} onDragLeave={handleDragLeave} onDrop={handleDrop}
+      onDragEnd={endDrag}
     >
       <Header onBrandClick={openMakerSite} />
       {appUpdateAvailable && (
@@ -445,7 +476,7 @@ export default function App() {
       )}
       {appUpdateDoneMessage && <AppUpdateDoneBanner message={appUpdateDoneMessage} onClose={() => setAppUpdateDoneMessage(null)} />}
       {ytDlpUpdatedVersion != null && <EngineUpdateDoneBanner version={ytDlpUpdatedVersion} onClose={() => setYtDlpUpdatedVersion(null)} />}
-      <UrlCard urlText={urlText} loading={infoLoading} onChange={setUrlText} />
+      <UrlCard urlText={urlText} loading={infoLoading} onChange={(text) => setUrlText(oneLinkOf(text))} />
       {videoInfo && <InfoCard info={videoInfo} />}
       <KindCard kind={formatKind} onChange={setFormatKind} gif={advancedSettings} onAdvancedChange={setAdvancedSettings} />
       {sectionsForKind && <QualityCard quality={quality} onChange={setQuality} />}
@@ -455,7 +486,7 @@ export default function App() {
         onChange={setAdvancedSettings} kind={formatKind} isLive={videoInfo?.is_live === true}
       />
       <FolderCard outputDir={outputDir} onChoose={chooseOutputDir} onOpen={() => openFolder(outputDir)} />
-      {errorText && <div className="error">⚠ {errorText}</div>}
+      {errorText != null && <div className="error">⚠ {errorText}</div>}
       <button
         type="button" className="btn btn-download" onClick={enqueueJob}
         disabled={!urlText || !outputDir || !videoInfo || infoLoading}

@@ -16,6 +16,24 @@ export function findSupportedLink(text) {
   return match ? match[0] : null;
 }
 
+const anyLinkPattern = /https?:\/\/[^\s'"<>]+/gi;
+
+// Text holding several links keeps one of them, as the clipboard and a drop do: the first supported link,
+// else the first link of any site. Text with one link stays as it is, surrounding words and spaces too.
+export function oneLinkOf(text) {
+  const links = String(text ?? '').match(anyLinkPattern) ?? [];
+  if (links.length < 2) return text;
+  return findSupportedLink(text) ?? links[0];
+}
+
+// yt-dlp ends many of its errors with advice to file a bug report and update; it says nothing about the
+// failure and is no use to the user. Its leading "; " goes with it; the sentence before it keeps its stop.
+const reportAdvicePattern = /(?:;\s*|[ \t]+)?please report this issue on\s+https:\/\/github\.com\/yt-dlp\/[^\n]*?yt-dlp\s+-U/gi;
+
+export function withoutReportAdvice(text) {
+  return String(text).replace(reportAdvicePattern, '');
+}
+
 const soopHostPattern = new RegExp(escapeRegExp(soopInternationalHost), 'gi');
 
 export function normalizeUrl(text) {
@@ -101,8 +119,28 @@ export function formatSection(parts) {
   return `${a}-${b}`;
 }
 
-// Computed from the clock at rendering time; it advances only when the page renders again.
+// The number a two-digit field holds after an edit turned its text `shown` into `edited`. Typed digits enter
+// from the right wherever the caret stood: a click into a field that selected its text on focus may leave
+// the caret between its two zeros, and a digit landing there would read as ten times itself. What the edit
+// replaced (a selection) is gone; deleting works as it reads. The last two digits count.
+export function twoDigitEdit(shown, edited) {
+  let head = 0;
+  while (head < shown.length && head < edited.length && shown[head] === edited[head]) head += 1;
+  let tail = 0;
+  while (
+    tail < shown.length - head && tail < edited.length - head
+    && shown[shown.length - 1 - tail] === edited[edited.length - 1 - tail]
+  ) tail += 1;
+  const typed = edited.slice(head, edited.length - tail);
+  const kept = shown.slice(0, head) + shown.slice(shown.length - tail);
+  const digits = (kept + typed).replace(/\D/g, '').slice(-2);
+  return digits ? Number(digits) : 0;
+}
+
+// Computed from the clock at rendering time; it advances only when the page renders again. A time that is
+// not a number (a damaged stored entry) has no text.
 export function relativeTime(completedAt, now = Date.now()) {
+  if (!Number.isFinite(completedAt)) return '';
   const s = Math.floor((now - completedAt) / 1000);
   if (s < 60) return '방금';
   if (s < 3_600) return `${Math.floor(s / 60)}분 전`;

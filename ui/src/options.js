@@ -1,4 +1,5 @@
 // The form's option records, their defaults, and the wire records a queued job is sent with.
+import { formatDuration, parseSection } from './format.js';
 
 export const defaultAdvancedSettings = {
   subtitlesEnabled: false,
@@ -50,6 +51,45 @@ export function activeAdvancedCount(adv) {
   ].filter(Boolean).length;
 }
 
+const U32_MAX = 4_294_967_295;
+
+// The download record carries the GIF values as unsigned 32-bit whole numbers, for every kind: one value it
+// cannot carry would fail every later download. A fraction is rounded; anything else unusable (empty, zero,
+// negative, too large, not a number) gives the field's default.
+export function wholeGifValue(value, fallback) {
+  const n = Math.round(Number(value));
+  return Number.isFinite(n) && n >= 1 && n <= U32_MAX ? n : fallback;
+}
+
+export function withWholeGifValues(adv) {
+  return {
+    ...adv,
+    gifFps: wholeGifValue(adv.gifFps, defaultAdvancedSettings.gifFps),
+    gifWidth: wholeGifValue(adv.gifWidth, defaultAdvancedSettings.gifWidth),
+  };
+}
+
+const seconds = ([h, m, s]) => h * 3600 + m * 60 + s;
+const MIB = 1024 * 1024;
+
+// Why a download job with these options cannot run, or null. yt-dlp takes the rate in whole bytes per
+// second: "0", a rate that rounds to no bytes, or anything but a decimal number makes it fail.
+export function downloadOptionsProblem(adv, info) {
+  if (adv.sectionEnabled && adv.downloadSection) {
+    const parts = parseSection(adv.downloadSection);
+    const [start, end] = [seconds(parts.slice(0, 3)), seconds(parts.slice(3, 6))];
+    if (end <= start) return '구간 자르기의 끝 시각은 시작 시각보다 뒤여야 합니다';
+    if (info?.duration > 0 && start >= info.duration) {
+      return `구간 자르기의 시작 시각이 영상 길이(${formatDuration(info.duration)})를 넘었습니다`;
+    }
+  }
+  const rate = String(adv.rateLimit ?? '').trim();
+  if (rate && !(/^\d+(\.\d+)?$/.test(rate) && Math.round(Number(rate) * MIB) >= 1)) {
+    return '속도 제한은 0보다 큰 숫자(MB/s)로 입력해주세요 (예: 5)';
+  }
+  return null;
+}
+
 // Premiere output is converted one file at a time, so it never embeds subtitles or splits chapters.
 export function buildDownloadOptions(item) {
   const adv = item.adv;
@@ -63,7 +103,7 @@ export function buildDownloadOptions(item) {
     subtitle_auto: adv.subtitleAuto,
     subtitle_embed: premiere ? false : adv.subtitleEmbed,
     sponsorblock: adv.sponsorblock,
-    rate_limit: adv.rateLimit,
+    rate_limit: String(adv.rateLimit ?? ''),
     cookies_browser: adv.cookiesBrowser,
     split_chapters: premiere ? false : adv.splitChapters,
     download_section: adv.sectionEnabled ? adv.downloadSection : '',

@@ -25,6 +25,16 @@ export const finishedProgress = {
   percent: 100, speed: '', eta: '', total_size: '', status: 'finished', message: '완료', current_part: 0, total_parts: 0,
 };
 
+const isText = (v) => typeof v === 'string';
+const isTextOrNone = (v) => v === undefined || isText(v);
+
+// The stored history as the page can show and update it: anything but a record with text id, title and label
+// (and text thumbnail and folder, where given) is left out, so no damaged entry can break the page.
+export function usableLibraryEntries(stored) {
+  return stored.filter((e) => e !== null && typeof e === 'object' && !Array.isArray(e)
+    && isText(e.id) && isText(e.title) && isText(e.formatLabel) && isTextOrNone(e.thumbnail) && isTextOrNone(e.outputDir));
+}
+
 export function libraryWith(entries, item, now) {
   const entry = {
     id: item.id,

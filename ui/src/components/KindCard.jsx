@@ -1,13 +1,8 @@
-import { formatKinds, qualities } from '../options.js';
+import { defaultAdvancedSettings, formatKinds, qualities, wholeGifValue } from '../options.js';
 import { qualityLabel } from '../format.js';
 
-// An empty or zero field stores the default; anything else is kept as typed.
-function gifField(value, fallback) {
-  const n = Number(value);
-  return n ? n : fallback;
-}
-
 export function KindCard({ kind, onChange, gif, onAdvancedChange }) {
+  const setGif = (key) => (e) => onAdvancedChange((a) => ({ ...a, [key]: wholeGifValue(e.target.value, defaultAdvancedSettings[key]) }));
   return (
     <section className="card">
       <div className="label">형식</div>
@@ -33,7 +28,7 @@ export function KindCard({ kind, onChange, gif, onAdvancedChange }) {
             <span className="adv-field-label">FPS</span>
             <input
               className="input input-sm" type="number" min={5} max={30} style={{ width: 80 }} value={gif.gifFps}
-              onChange={(e) => onAdvancedChange((a) => ({ ...a, gifFps: gifField(e.target.value, 15) }))}
+              onChange={setGif('gifFps')}
             />
           </label>
           <label className="adv-field">
@@ -41,7 +36,7 @@ export function KindCard({ kind, onChange, gif, onAdvancedChange }) {
             <input
               className="input input-sm" type="number" min={120} max={1280} step={20} style={{ width: 100 }}
               value={gif.gifWidth}
-              onChange={(e) => onAdvancedChange((a) => ({ ...a, gifWidth: gifField(e.target.value, 480) }))}
+              onChange={setGif('gifWidth')}
             />
           </label>
           <div className="adv-desc">💡 구간 자르기와 함께 쓰면 좋아요</div>

@@ -1,13 +1,13 @@
-// A two-digit field: every edit keeps the last two digits typed, capped at the maximum.
+import { twoDigitEdit } from '../format.js';
+
+// A two-digit field: typed digits enter from the right, whatever the caret; the value is capped at the maximum.
 export default function TimeUnitInput({ value, max, onChange }) {
+  const shown = String(value).padStart(2, '0');
   return (
     <input
-      className="input time-unit" type="text" inputMode="numeric" value={String(value).padStart(2, '0')}
+      className="input time-unit" type="text" inputMode="numeric" value={shown}
       onFocus={(e) => e.target.select()}
-      onChange={(e) => {
-        const digits = e.target.value.replace(/\D/g, '').slice(-2);
-        onChange(Math.min(digits ? Number(digits) : 0, max));
-      }}
+      onChange={(e) => onChange(Math.min(twoDigitEdit(shown, e.target.value), max))}
     />
   );
 }

@@ -1,6 +1,7 @@
 // Refresh the reference pictures on purpose with `UPDATE_REFERENCES=1 npm test` (then look at them before committing).
 // Browser checks of the built page in Debian's Chromium: each screen is rendered against the stand-in
-// bridge, checked through the DOM, and its picture compared with tests/reference/<screen>.png.
+// bridge, checked through the DOM, and its picture compared with tests/reference/<screen>.png (unless the
+// scenario sets `picture: false`: a behaviour check whose screen needs no picture of its own).
 import { createServer } from 'node:http';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -77,13 +78,16 @@ try {
       await page.goto(base);
       await scenario.check(page);
       if (pageErrors.length) throw new Error(`page errors: ${pageErrors.join('; ')}`);
-      const name = scenario.picture?.name ?? scenario.name;
-      const actual = await page.screenshot({
-        path: join(results, `${name}.png`),
-        fullPage: scenario.fullPage ?? false,
-        clip: scenario.picture ? await scenario.picture.clip(page) : undefined,
-      });
-      const note = compareWithReference({ name, actual, referenceDir: references, resultsDir: results, update });
+      let note = 'no picture';
+      if (scenario.picture !== false) {
+        const name = scenario.picture?.name ?? scenario.name;
+        const actual = await page.screenshot({
+          path: join(results, `${name}.png`),
+          fullPage: scenario.fullPage ?? false,
+          clip: scenario.picture ? await scenario.picture.clip(page) : undefined,
+        });
+        note = compareWithReference({ name, actual, referenceDir: references, resultsDir: results, update });
+      }
       passed += 1;
       console.log(`ok   ${scenario.name} (${note})`);
     } catch (e) {

@@ -1,5 +1,6 @@
 // The screens checked in the browser: what the stand-in native answers, and what must show.
 import assert from 'node:assert/strict';
+import { PNG } from 'pngjs';
 
 const thumbnail = `data:image/svg+xml,${encodeURIComponent(
   '<svg xmlns="http://www.w3.org/2000/svg" width="320" height="180"><defs><linearGradient id="g"><stop offset="0" stop-color="#3b82f6"/><stop offset="1" stop-color="#a855f7"/></linearGradient></defs><rect width="320" height="180" fill="url(#g)"/><circle cx="160" cy="90" r="34" fill="#fff8"/></svg>',
@@ -34,7 +35,47 @@ async function style(page, selector, property) {
   return page.locator(selector).first().evaluate((el, p) => getComputedStyle(el)[p], property);
 }
 
+// Whether the select's chevron is on screen: grey (#999) pixels in the strip 2 to 24 px from its right edge,
+// inside its border. The option text sits at the left and the field behind it is near black.
+async function chevronDrawn(select) {
+  const png = PNG.sync.read(await select.screenshot());
+  for (let y = 2; y < png.height - 2; y += 1) {
+    for (let x = png.width - 24; x < png.width - 2; x += 1) {
+      const [r, g, b] = png.data.subarray((y * png.width + x) * 4);
+      if (r > 120 && r < 190 && Math.abs(r - g) < 12 && Math.abs(g - b) < 12) return true;
+    }
+  }
+  return false;
+}
+
 export const scenarios = [
+  {
+    name: 'fields',
+    picture: false,
+    bridge: {
+      answers: { ...quiet, check_binaries_ready: true },
+      storage: { advOpen: '1', adv: JSON.stringify({ sectionEnabled: true }) },
+    },
+    async check(page) {
+      const select = page.locator('select.input');
+      await select.waitFor();
+      for (const focused of [false, true]) {
+        if (focused) await select.focus();
+        assert.equal(await select.evaluate((el) => el === document.activeElement), focused);
+        const images = await select.evaluate((el) => getComputedStyle(el).backgroundImage);
+        assert.match(images, /^linear-gradient\(.*rgb\(153, 153, 153\).*\), linear-gradient\(/);
+        assert.equal(await chevronDrawn(select), true, `chevron drawn ${focused ? 'in focus' : 'at rest'}`);
+      }
+      // A digit typed with the caret between the zeros of a time field is the number typed.
+      const seconds = page.locator('.time-unit').nth(2);
+      await seconds.click();
+      for (const [digit, shown] of [['2', '02'], ['5', '25']]) {
+        await seconds.evaluate((el) => el.setSelectionRange(1, 1));
+        await page.keyboard.type(digit);
+        assert.equal(await seconds.inputValue(), shown);
+      }
+    },
+  },
   {
     name: 'loading',
     bridge: { answers: quiet, silent: ['check_binaries_ready'] },

@@ -192,7 +192,7 @@ describe('enqueueJob', () => {
   });
 
   it('forces embed and split off for premiere, whatever is stored', async () => {
-    localStorage.setItem('adv', JSON.stringify({ subtitlesEnabled: true, subtitleEmbed: true, splitChapters: true, sectionEnabled: true, downloadSection: '00:00:10-00:00:05' }));
+    localStorage.setItem('adv', JSON.stringify({ subtitlesEnabled: true, subtitleEmbed: true, splitChapters: true, sectionEnabled: true, downloadSection: '00:00:05-00:00:10' }));
     const native = installNative();
     native.on('download_video', () => deferred().promise);
     await readyForm(native);
@@ -203,7 +203,7 @@ describe('enqueueJob', () => {
     const opts = await sentOpts(native);
     expect(opts).toMatchObject({
       format_id: 'premiere-2160', subtitles_enabled: true, subtitle_embed: false, split_chapters: false,
-      download_section: '00:00:10-00:00:05',
+      download_section: '00:00:05-00:00:10',
     });
     expect(screen.getByText('✂️ Premiere ProRes 4K')).toBeTruthy();
   });
