@@ -1,6 +1,7 @@
 #include "media/current_job.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,10 +12,20 @@
 namespace orvel {
 namespace {
 
+// A cancel of one registered id: under way until both signals were sent, then done or
+// failed. It lets the job that owned the id tell a cancel from any other failure.
+struct CancelRecord {
+    enum class State { signalling, done, failed };
+    std::uint32_t pid = 0;
+    State state = State::signalling;
+};
+
 struct CurrentJobSlot {
     std::mutex lock;
     bool poisoned = false;
     std::optional<std::uint32_t> pid;
+    std::optional<CancelRecord> cancel;
+    std::condition_variable cancel_settled;
 };
 
 // Created on first use and kept until the process exits.
@@ -24,6 +35,22 @@ CurrentJobSlot& current_dl_pid() {
 }
 
 constexpr auto kTermToKillPause = std::chrono::milliseconds(800);
+// Only a hung `kill` could keep a cancel signalling this long.
+constexpr auto kCancelSettleLimit = std::chrono::seconds(30);
+
+// Runs `op` under the slot's lock; the poisoning rule of with_current_slot.
+bool with_slot(const std::function<void(CurrentJobSlot&)>& op) {
+    CurrentJobSlot& slot = current_dl_pid();
+    std::lock_guard hold(slot.lock);
+    if (slot.poisoned) return false;
+    try {
+        op(slot);
+    } catch (...) {
+        slot.poisoned = true;
+        throw;
+    }
+    return true;
+}
 
 // One `kill` run; `signal` is "-TERM" or "-KILL".
 Status send_to_group(std::string_view signal, std::string_view failure_prefix, std::uint32_t pid) {
@@ -44,20 +71,16 @@ Status send_to_group(std::string_view signal, std::string_view failure_prefix, s
 }  // namespace
 
 bool with_current_slot(const std::function<void(std::optional<std::uint32_t>&)>& op) {
-    CurrentJobSlot& slot = current_dl_pid();
-    std::lock_guard hold(slot.lock);
-    if (slot.poisoned) return false;
-    try {
-        op(slot.pid);
-    } catch (...) {
-        slot.poisoned = true;
-        throw;
-    }
-    return true;
+    return with_slot([&](CurrentJobSlot& slot) { op(slot.pid); });
 }
 
 void set_current_pid(std::optional<std::uint32_t> pid) {
-    with_current_slot([&](std::optional<std::uint32_t>& slot) { slot = pid; });
+    with_slot([&](CurrentJobSlot& slot) {
+        slot.pid = pid;
+        // A record nobody took (a cancelled ProRes run, say) must not outlive into a new
+        // registration that the system may have given the same id.
+        if (pid && slot.cancel && slot.cancel->pid != *pid) slot.cancel.reset();
+    });
 }
 
 std::optional<std::uint32_t> current_pid() {
@@ -73,14 +96,37 @@ Status terminate_process_tree(std::uint32_t pid) {
 }
 
 Result<bool> cancel_download() {
-    const auto pid = current_pid();
-    if (!pid) return false;
-    if (auto stopped = terminate_process_tree(*pid); !stopped) return std::move(stopped).take_error();
-    // A job started during the pause has registered its own process: keep that one.
-    with_current_slot([&](std::optional<std::uint32_t>& slot) {
-        if (slot == pid) slot.reset();
+    std::optional<std::uint32_t> pid;
+    // Read and recorded in one hold: the job either sees the record once its wait is over
+    // or has already emptied the slot, and then there is nothing to cancel.
+    with_slot([&](CurrentJobSlot& slot) {
+        pid = slot.pid;
+        if (pid) slot.cancel = CancelRecord{*pid};
     });
+    if (!pid) return false;
+    auto stopped = terminate_process_tree(*pid);
+    with_slot([&](CurrentJobSlot& slot) {
+        if (slot.cancel && slot.cancel->pid == *pid) {
+            slot.cancel->state = stopped ? CancelRecord::State::done : CancelRecord::State::failed;
+        }
+        // A job started during the pause has registered its own process: keep that one.
+        if (stopped && slot.pid == pid) slot.pid.reset();
+    });
+    current_dl_pid().cancel_settled.notify_all();
+    if (!stopped) return std::move(stopped).take_error();
     return true;
+}
+
+bool take_confirmed_cancel(std::uint32_t pid) {
+    CurrentJobSlot& slot = current_dl_pid();
+    std::unique_lock hold(slot.lock);
+    if (slot.poisoned || !slot.cancel || slot.cancel->pid != pid) return false;
+    slot.cancel_settled.wait_for(hold, kCancelSettleLimit, [&] {
+        return !slot.cancel || slot.cancel->pid != pid || slot.cancel->state != CancelRecord::State::signalling;
+    });
+    const bool confirmed = slot.cancel && slot.cancel->pid == pid && slot.cancel->state == CancelRecord::State::done;
+    if (slot.cancel && slot.cancel->pid == pid) slot.cancel.reset();
+    return confirmed;
 }
 
 }  // namespace orvel

@@ -23,6 +23,11 @@ Status terminate_process_tree(std::uint32_t pid);
 // registered group got both signals. Clears the slot only if it still holds the stopped id.
 Result<bool> cancel_download();
 
+// For a job whose registered process `pid` has ended: whether `cancel_download` stopped
+// it. When a cancel of `pid` is still signalling, waits until both signals were sent, so
+// that no process of the group is left running. Answers once: the record is then gone.
+bool take_confirmed_cancel(std::uint32_t pid);
+
 // The one place the slot's lock is taken. `op` runs under the lock with the slot's value;
 // if it throws, the lock counts as poisoned from then on and `op` is never run again.
 // Returns false when the lock is poisoned and `op` was not run.

@@ -8,6 +8,7 @@
 #include "media/current_job.hpp"
 #include "media/download_args.hpp"
 #include "media/final_path_file.hpp"
+#include "media/folder_snapshot.hpp"
 #include "media/format_args.hpp"
 #include "media/output_names.hpp"
 #include "media/output_tail.hpp"
@@ -21,7 +22,16 @@ struct YtDlpRun {
     ExitStatus status;
     std::string error_text;
     std::optional<std::string> final_path;
+    bool cancelled = false;
 };
+
+// Also the answer when the final path is a file that was in the folder before the run:
+// yt-dlp found the user's earlier file there, skipped the download and reported that
+// file, which a conversion must neither take nor delete.
+std::string no_own_download(std::string_view conversion) {
+    return "다운로드 결과 파일 경로를 확인할 수 없어 " + std::string(conversion) +
+           " 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 파일을 지우고 다시 시도해주세요)";
+}
 
 // Starts yt-dlp, keeps it in the current-job slot while it runs, and collects what it
 // leaves: exit status, the end of its standard error and the final path it reported.
@@ -45,6 +55,7 @@ Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const std::filesystem::path& y
     // them, so they can outlast yt-dlp; none of their reports may follow later ones.
     progress_reader.join();
     error_reader.join();
+    run.cancelled = take_confirmed_cancel(static_cast<std::uint32_t>(child->pid()));
     if (!status) return std::move(status).take_error();
     run.status = *status;
     run.final_path = read_final_path(fp_file);
@@ -75,24 +86,31 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         text::lossy_utf8((std::filesystem::path(opts.output_dir) / "%(title)s.%(ext)s").native()),
     };
 
+    const FolderSnapshot before = snapshot_folder(opts.output_dir);
     auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), fp_file);
     if (!run) return std::move(run).take_error();
     if (!run->status.success()) {
+        // The cancel promised to tidy up what the download had begun; other failures leave
+        // the partial files for yt-dlp to resume.
+        if (run->cancelled) remove_partial_files_since(before);
         if (text::trim(run->error_text).empty()) return err("다운로드 실패 (출력 없음)");
-        return err(std::move(run->error_text));
+        return err(std::string(tool_error_text(run->error_text)));
     }
 
+    const bool is_gif = opts.format_id == "gif";
+    if (run->final_path && held_before(before, *run->final_path)) {
+        if (premiere || is_gif) return err(no_own_download(premiere ? "ProRes" : "GIF"));
+        return err("같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 "
+                   "기존 파일을 옮기거나 지운 뒤 시도해주세요: " +
+                   *run->final_path);
+    }
     if (premiere) {
-        if (!run->final_path) {
-            return err(
-                "다운로드 결과 파일 경로를 확인할 수 없어 ProRes 변환을 진행할 수 없습니다. (같은 영상을 이미 "
-                "받았다면 기존 파일을 지우고 다시 시도해주세요)");
-        }
+        if (!run->final_path) return err(no_own_download("ProRes"));
         if (auto converted = convert_to_prores(app, *run->final_path, *ffmpeg, opts.duration_seconds); !converted) {
             return std::move(converted).take_error();
         }
     }
-    if (opts.format_id == "gif" && run->final_path) {
+    if (is_gif && run->final_path) {
         if (auto converted = convert_to_gif(app, *run->final_path, *ffmpeg, opts.gif_fps, opts.gif_width);
             !converted) {
             return std::move(converted).take_error();

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "base/line_reader.hpp"
+#include "base/text.hpp"
 
 namespace orvel {
 
@@ -31,6 +32,15 @@ std::string_view last_line(std::string_view text) {
     // Only a carriage return that stood before a line feed belongs to the line ending.
     if (ended_by_line_feed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
+}
+
+std::string_view tool_error_text(std::string_view error_text) {
+    constexpr std::string_view kTraceback = "Traceback (most recent call last):";
+    for (std::size_t at = error_text.find(kTraceback); at != std::string_view::npos;
+         at = error_text.find(kTraceback, at + 1)) {
+        if (at == 0 || error_text[at - 1] == '\n') return text::trim(last_line(text::trim(error_text)));
+    }
+    return error_text;
 }
 
 }  // namespace orvel

@@ -20,4 +20,9 @@ inline std::string collect_prores_stderr(int fd) { return collect_tail_lines(fd,
 // before a line feed is dropped; the empty text for the empty text.
 std::string_view last_line(std::string_view text);
 
+// yt-dlp that dies on an uncaught exception writes a Python traceback, which says what
+// went wrong only in its last line (the exception): that line, trimmed. Any other error
+// text is returned whole.
+std::string_view tool_error_text(std::string_view error_text);
+
 }  // namespace orvel

@@ -61,7 +61,9 @@ Result<json> probe_video(const Tools& tools, const std::string& cookies, const s
     auto run = run_collect_within(std::move(spec), limit);
     if (!run) return std::move(run).take_error();
     if (!run->status) return err("영상 정보 가져오기 60초 초과");
-    if (!run->status->success()) return err(std::string(text::trim(text::lossy_utf8(run->err))));
+    if (!run->status->success()) {
+        return err(std::string(tool_error_text(text::trim(text::lossy_utf8(run->err)))));
+    }
     const std::string out = text::lossy_utf8(run->out);
     const auto line = first_json_line(out);
     if (!line) return err("엔진이 영상 정보를 반환하지 않았습니다");
@@ -177,6 +179,12 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     const std::size_t n = ranges.size();
     const double minutes = video_duration(*info) / 60;
     report(app, "downloading", selection_message(*info, n), 2);
+
+    // ffmpeg writes the clips but makes no folder: a missing one is made now, so that a
+    // folder that cannot be made fails before the long source download, not after it.
+    std::error_code folder_error;
+    if (!opts.output_dir.empty()) fs::create_directories(opts.output_dir, folder_error);
+    if (folder_error) return err(text::os_error(folder_error.value()));
 
     const std::string source_name = source_file_name(getpid());
     const fs::path source_path = app.temp_dir / source_name;

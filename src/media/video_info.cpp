@@ -6,6 +6,7 @@
 #include "base/bounded_json.hpp"
 #include "base/text.hpp"
 #include "media/formats.hpp"
+#include "media/output_tail.hpp"
 #include "media/simplify_codec.hpp"
 #include "tools/tools_dir.hpp"
 
@@ -79,7 +80,7 @@ Result<VideoInfo> get_video_info(const AppHandle& app, const std::string& url) {
     spec.args = {"-j", "--no-warnings", "--no-playlist", "--", url};
     auto run = run_collect(std::move(spec));
     if (!run) return std::move(run).take_error();
-    if (!run->status.success()) return err(std::string(text::trim(text::lossy_utf8(run->err))));
+    if (!run->status.success()) return err(std::string(tool_error_text(text::trim(text::lossy_utf8(run->err)))));
     const std::string out = text::lossy_utf8(run->out);
     const auto line = first_json_line(out);
     if (!line) return err("엔진이 영상 정보를 반환하지 않았습니다");

@@ -122,6 +122,46 @@ TEST_F(FakeKill, TwoCancelsAtOnceBothSucceed) {
     EXPECT_EQ(current_pid(), std::nullopt);
 }
 
+// The job whose process ended asks whether a cancel stopped it, once.
+TEST_F(FakeKill, TheJobLearnsOfItsCancel) {
+    EXPECT_FALSE(take_confirmed_cancel(61));  // never cancelled
+    set_current_pid(61);
+    ASSERT_TRUE(cancel_download().ok());
+    EXPECT_FALSE(take_confirmed_cancel(62));
+    EXPECT_TRUE(take_confirmed_cancel(61));
+    EXPECT_FALSE(take_confirmed_cancel(61));
+
+    answer("TERM", 1, "kill: (-63): Operation not permitted\n");
+    set_current_pid(63);
+    EXPECT_FALSE(cancel_download().ok());
+    EXPECT_FALSE(take_confirmed_cancel(63));  // the cancel did not stop it
+
+    // A record nobody took does not carry over to a new registration.
+    answer("TERM", 0, "");
+    set_current_pid(64);
+    ASSERT_TRUE(cancel_download().ok());
+    set_current_pid(65);
+    set_current_pid(std::nullopt);
+    EXPECT_FALSE(take_confirmed_cancel(64));
+}
+
+// A job whose process ended on the terminate signal learns of the cancel only once the
+// kill signal has gone to the rest of its group too.
+TEST_F(FakeKill, TheJobWaitsForTheCancelToFinish) {
+    set_current_pid(66);
+    Result<bool> cancelled = false;
+    std::thread cancel([&] { cancelled = cancel_download(); });
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!std::filesystem::exists(dir / "calls") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    set_current_pid(std::nullopt);  // the job's wait has returned
+    EXPECT_TRUE(take_confirmed_cancel(66));
+    EXPECT_EQ(calls(), "-TERM -- -66\n-KILL -- -66\n");
+    cancel.join();
+    ASSERT_TRUE(cancelled.ok());
+    EXPECT_TRUE(*cancelled);
+}
+
 TEST(CurrentJobSlot, PoisonedLockReadsEmptyAndSkipsWrites) {
     // Poisoning lasts for the process, so it happens in a child of the test.
     EXPECT_EXIT(

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "media/convert.hpp"
@@ -38,10 +39,12 @@ protected:
         o.output_dir = out.string();
         return o;
     }
-    // yt-dlp "downloads" `name` into the output folder and reports it as its final path.
+    // yt-dlp "downloads" `name` into the output folder during its run and reports it as
+    // its final path.
     std::filesystem::path downloads(const std::string& name) {
         const auto file = out / name;
-        write_file(file, "media");
+        std::filesystem::remove(file);
+        tools.script("yt-dlp", "creates", file.string() + "\n");
         tools.script("yt-dlp", "final", "/somewhere/earlier.part\n" + file.string() + "\n\n");
         return file;
     }
@@ -138,6 +141,13 @@ TEST_F(DownloadJob, FailureTexts) {
         {"2", "", "다운로드 실패 (출력 없음)"},
         {"2", " \n\t\n", "다운로드 실패 (출력 없음)"},
         {"1", "  ERROR: spaced \r\n", "  ERROR: spaced "},
+        // An uncaught exception: only its own line says what is wrong.
+        {"1",
+         "[Cookies] Extracting cookies from chrome\nTraceback (most recent call last):\n  File \"/usr/bin/yt-dlp\", "
+         "line 8, in <module>\n    sys.exit(main())\nFileNotFoundError: could not find chrome cookies database\r\n\n",
+         "FileNotFoundError: could not find chrome cookies database"},
+        {"1", "ERROR: no Traceback (most recent call last): here\nmore\n",
+         "ERROR: no Traceback (most recent call last): here\nmore"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error.substr(0, 40));
@@ -321,6 +331,81 @@ TEST_F(DownloadJob, EveryStepFailsWhenItsWaitFails) {
         EXPECT_EQ(testing::read_file(out / "v.mov"), "older result") << c.step;
     }
     for (const auto& e : events()) EXPECT_NE(e["status"], "finished");
+}
+
+// yt-dlp skips a download whose file is already there and still reports that file as its
+// final path: the job must neither convert nor delete it, nor claim a download.
+TEST_F(DownloadJob, EarlierFileOfTheSameName) {
+    const auto earlier = out / "clip.mp4";
+    const std::string no_own_file = "다운로드 결과 파일 경로를 확인할 수 없어 ";
+    const std::string retry = " 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 파일을 지우고 다시 시도해주세요)";
+    const struct {
+        const char* format_id;
+        std::string error;
+    } cases[] = {
+        {"mp4-1080",
+         "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 기존 파일을 "
+         "옮기거나 지운 뒤 시도해주세요: " +
+             earlier.string()},
+        {"webm", "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 "
+                 "기존 파일을 옮기거나 지운 뒤 시도해주세요: " +
+                     earlier.string()},
+        {"premiere-1080", no_own_file + "ProRes" + retry},
+        {"gif", no_own_file + "GIF" + retry},
+    };
+    write_file(earlier, "the user's earlier download");
+    tools.script("yt-dlp", "final", earlier.string() + "\n");
+    tools.install("ffprobe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format_id);
+        EXPECT_EQ(run(options(c.format_id)).error(), c.error);
+        EXPECT_EQ(testing::read_file(earlier), "the user's earlier download");
+        EXPECT_FALSE(tools.ran("ffmpeg"));
+        EXPECT_FALSE(tools.ran("ffprobe"));
+        EXPECT_TRUE(temp_is_empty());
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);
+    EXPECT_TRUE(events().empty());
+
+    // A file of that name made during the run is the run's own, and is converted.
+    downloads("clip.mp4");
+    ASSERT_TRUE(run(options("gif")).ok());
+    EXPECT_TRUE(tools.ran("ffmpeg"));
+    EXPECT_FALSE(std::filesystem::exists(earlier));
+}
+
+TEST_F(DownloadJob, CancelRemovesOnlyThePartialFilesOfItsRun) {
+    write_file(out / "other.mp4.part", "an earlier, quit download of another video");
+    write_file(out / "clip.webm", "an earlier, finished download of the same video");
+    write_file(out / "clip.mp4.part", "resumed");
+    std::string made;
+    for (const char* name : {"clip.mp4.part", "clip.f1.mp4.part", "clip.f1.mp4.ytdl", "clip.f1.mp4.part-Frag2",
+                             "clip.f1.mp4.part-Frag3.part", "clip.en.srt"}) {
+        made += (out / name).string() + "\n";
+    }
+    tools.script("yt-dlp", "creates", made);
+    tools.script("yt-dlp", "hold", "");
+    Result<std::string> result = std::string();
+    std::thread job([&] { result = run(options("mp4-720")); });
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!std::filesystem::exists(tools.bins() / "yt-dlp.holding") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(current_pid().has_value());
+    auto cancelled = cancel_download();
+    job.join();
+    ASSERT_TRUE(cancelled.ok()) << cancelled.error();
+    EXPECT_FALSE(result.ok());
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(out)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"clip.en.srt", "clip.webm", "other.mp4.part"}));
+
+    // The same run failing on its own keeps its partial files for yt-dlp to resume.
+    std::filesystem::remove(tools.bins() / "yt-dlp.hold");
+    tools.script("yt-dlp", "exit", "1");
+    tools.script("yt-dlp", "stderr", "ERROR: unable to download video data: HTTP Error 503\n");
+    EXPECT_EQ(run(options("mp4-720")).error(), "ERROR: unable to download video data: HTTP Error 503");
+    EXPECT_TRUE(std::filesystem::exists(out / "clip.f1.mp4.part-Frag2"));
+    EXPECT_TRUE(std::filesystem::exists(out / "clip.f1.mp4.ytdl"));
 }
 
 TEST_F(DownloadJob, CancelStopsAYtDlpThatIgnoresTerm) {

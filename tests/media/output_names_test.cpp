@@ -50,6 +50,22 @@ TEST(OutputTail, LastLine) {
     for (const auto& [in, out] : cases) EXPECT_EQ(last_line(in), out) << in;
 }
 
+TEST(OutputTail, ToolErrorTextOfATraceback) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"ERROR: [generic] Unable to download webpage: HTTP Error 404\n",
+         "ERROR: [generic] Unable to download webpage: HTTP Error 404\n"},
+        {"Traceback (most recent call last):\n  File \"x.py\", line 1\nZeroDivisionError: float division by zero\n",
+         "ZeroDivisionError: float division by zero"},
+        {"[Cookies] Extracting\nTraceback (most recent call last):\n  File \"a\"\nValueError: one\n\nDuring handling of "
+         "the above exception, another exception occurred:\n\nTraceback (most recent call last):\n  File \"b\"\n"
+         "ValueError: unsupported platform: linux \r\n \n",
+         "ValueError: unsupported platform: linux"},
+        {"said Traceback (most recent call last): in passing", "said Traceback (most recent call last): in passing"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(tool_error_text(in), out) << in;
+}
+
 TEST(FinalPathFile, LastNonBlankLine) {
     const std::pair<std::string_view, std::optional<std::string>> cases[] = {
         {"", std::nullopt},

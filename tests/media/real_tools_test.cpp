@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "media/download_job.hpp"
 #include "media/fake_tools.hpp"
 #include "media/video_info.hpp"
+#include "support/temp_dir.hpp"
 
 namespace orvel {
 namespace {
@@ -160,16 +162,19 @@ TEST_F(RealTools, PremiereProres) {
 }
 
 TEST_F(RealTools, CancelHalfWay) {
+    testing::write_file(out / "slow.webm", "an earlier, finished download of the same video");
+    testing::write_file(out / "other.mp4.part", "an earlier, quit download of another video");
     auto o = options("mp4-best", "slow.mp4");
     o.rate_limit = "100K";
     Result<std::string> result = std::string();
     std::thread job([&] { result = download_video(app, o); });
     auto downloading = [&] {
         std::lock_guard hold(tools.events_lock);
-        return !tools.events.empty();
+        return !tools.events.empty() && fs::exists(out / "slow.mp4.part");
     };
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!downloading() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(fs::exists(out / "slow.mp4.part"));
     const auto pid = current_pid();
     ASSERT_TRUE(pid.has_value());
     auto cancelled = cancel_download();
@@ -180,6 +185,72 @@ TEST_F(RealTools, CancelHalfWay) {
     EXPECT_EQ(current_pid(), std::nullopt);
     EXPECT_NE(::kill(-static_cast<pid_t>(*pid), 0), 0);  // no process of the group remains
     EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));
+    // The cancelled download's partial file is gone; the earlier files stay.
+    EXPECT_EQ(files_in_out(), (std::vector<std::string>{"other.mp4.part", "slow.webm"}));
+}
+
+// A second download into a folder that already holds a file of that name: yt-dlp skips it
+// and reports the earlier file, which no kind may convert, delete or pass off as new.
+TEST_F(RealTools, EarlierFileOfTheSameName) {
+    ASSERT_TRUE(download_video(app, options("mp4-480")).ok());
+    const std::string earlier_bytes = testing::read_file(out / "clip.mp4");
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat((out / "clip.mp4").c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto earlier_inode = inode();
+    // Another video that happens to carry the same title.
+    fs::create_directories(served / "other");
+    auto cut = run_tool("/usr/bin/ffmpeg", {"-v", "error", "-i", (served / "clip.mp4").string(), "-t", "1", "-c", "copy",
+                                            (served / "other" / "clip.mp4").string()});
+    ASSERT_EQ(cut.status.code, 0) << cut.err;
+
+    const std::string skipped = "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 "
+                                "기존 파일을 옮기거나 지운 뒤 시도해주세요: " +
+                                (out / "clip.mp4").string();
+    const std::string no_own_file = "다운로드 결과 파일 경로를 확인할 수 없어 ";
+    const std::string retry = " 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 파일을 지우고 다시 시도해주세요)";
+    const struct {
+        const char* format_id;
+        const char* name;
+        std::string error;
+    } cases[] = {
+        {"mp4-1080", "clip.mp4", skipped},
+        {"mp4-480", "other/clip.mp4", skipped},
+        {"premiere-1080", "clip.mp4", no_own_file + "ProRes" + retry},
+        {"gif", "clip.mp4", no_own_file + "GIF" + retry},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format_id) + " " + c.name);
+        auto r = download_video(app, options(c.format_id, c.name));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), c.error);
+        EXPECT_EQ(files_in_out(), std::vector<std::string>{"clip.mp4"});
+        EXPECT_EQ(testing::read_file(out / "clip.mp4"), earlier_bytes);
+        EXPECT_EQ(inode(), earlier_inode);
+    }
+}
+
+// yt-dlp dies with a Python traceback when it cannot read a browser's cookies; the error
+// is the exception's line alone, for the download and for the probe.
+TEST_F(RealTools, TracebackGivesTheExceptionLine) {
+    testing::ScopedEnv home("HOME", tools.dir.path().string());  // no browser profile in it
+    const std::string exception = "FileNotFoundError: could not find chrome cookies database";
+    auto o = options("mp4-720");
+    o.cookies_browser = "chrome";
+    auto r = download_video(app, o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().starts_with(exception)) << r.error();
+    EXPECT_EQ(r.error().find('\n'), std::string::npos) << r.error();
+    EXPECT_TRUE(files_in_out().empty());
+
+    // The probe takes no cookies; a stand-in hands it to the real yt-dlp with them.
+    fs::remove(bins / "yt-dlp");
+    testing::write_file(bins / "yt-dlp", "#!/bin/sh\nexec /usr/bin/yt-dlp --cookies-from-browser chrome \"$@\"\n", true);
+    auto info = get_video_info(app, url("clip.mp4"));
+    ASSERT_FALSE(info.ok());
+    EXPECT_TRUE(info.error().starts_with(exception)) << info.error();
+    EXPECT_EQ(info.error().find('\n'), std::string::npos) << info.error();
 }
 
 }  // namespace

@@ -135,5 +135,39 @@ TEST_F(ShortsEndToEnd, HeatmapBlurredBackground) {
     expect_clips("Heat", 3);
 }
 
+// The clips' folder is made, parents and all, before the source download; one that
+// cannot be made fails before any download starts.
+TEST_F(ShortsEndToEnd, OutputFolderMadeBeforeTheSourceDownload) {
+    // Notes each call's first argument ("-j" for the probe) and hands it to the real yt-dlp.
+    write_file(bin() / "yt-dlp",
+               "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/calls\"\nexec /usr/bin/yt-dlp \"$@\"\n", true);
+    write_file(out / "a file", "not a folder");
+    auto failed = generate_shorts(app, {url, (out / "a file" / "shorts").string(), 1, 5, "center", ""});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "Not a directory (os error 20)");
+    EXPECT_EQ(orvel::testing::read_file(bin() / "calls"), "-j\n");  // the probe only
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+
+    const fs::path nested = out / "new" / "deeper";
+    const auto made = generate_shorts(app, {url, nested.string(), 1, 5, "center", ""});
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_EQ(*made, "1개 생성");
+    const json clip = probe_clip(nested / "Loopback_ clip - Short 1.mp4");
+    ASSERT_TRUE(clip.is_object());
+    EXPECT_EQ(clip["streams"][0]["height"], 1920);
+}
+
+// yt-dlp dies with a Python traceback when it cannot read a browser's cookies: the job
+// fails with the exception's line alone.
+TEST_F(ShortsEndToEnd, TracebackGivesTheExceptionLine) {
+    fs::create_symlink("/usr/bin/yt-dlp", bin() / "yt-dlp");
+    orvel::testing::ScopedEnv home("HOME", data.path().string());  // no browser profile in it
+    const auto result = generate_shorts(app, {url, out.path().string(), 1, 5, "center", "chrome"});
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with("FileNotFoundError: could not find chrome cookies database")) << result.error();
+    EXPECT_EQ(result.error().find('\n'), std::string::npos) << result.error();
+    EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
 }  // namespace
 }  // namespace orvel
