@@ -1,13 +1,17 @@
-// A rate-limited job cancelled and confirmed: its row reads "사용자가 취소함" and no yt-dlp
-// or ffmpeg process of the job is left running.
+// A rate-limited job cancelled and confirmed: its row reads "사용자가 취소함", no yt-dlp
+// or ffmpeg process of the job is left running, and its partial files are gone from the
+// output folder while an earlier file of the same title stays.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeWorld, sleep, waitFor } from './lib/world.mjs';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { makeWorld, readdirSync, sleep, waitFor } from './lib/world.mjs';
 import { enterLink, queueRows, waitForRows } from './lib/page.mjs';
 
 test('cancelling a rate-limited download stops it and marks the row', async () => {
   const world = await makeWorld('cancel');
   after(() => world.close());
+  writeFileSync(join(world.dirs.downloads, 'big.webm'), 'an earlier download of the same video');
   const s = await world.start();
 
   await s.click('.adv-toggle', '고급 설정');
@@ -19,6 +23,9 @@ test('cancelling a rate-limited download stops it and marks the row', async () =
   await s.click('button.btn-download', '⬇ 다운로드 시작');
   await waitForRows(s, 'download progress', (rows) => rows.length === 1 && /^⬇ \d+\.\d% · /.test(rows[0].badges[1] ?? ''));
   await waitFor('yt-dlp to run from the tools folder', () => world.toolProcesses().length > 0);
+  const partial = /\.(part|ytdl)$|\.part-Frag/;
+  const files = () => readdirSync(world.dirs.downloads).sort();
+  await waitFor('a partial file in the output folder', () => files().some((f) => partial.test(f)));
   await world.shot('downloading', '.queue-card');
 
   // Declining first changes nothing.
@@ -35,5 +42,6 @@ test('cancelling a rate-limited download stops it and marks the row', async () =
   assert.equal(row.badges[1], '⚠ 실패');
   await world.shot('cancelled', '.queue-card');
   await waitFor('no tool process left', () => world.toolProcesses().length === 0, { timeout: 5000 });
+  assert.deepEqual(files(), ['big.webm']);
   assert.ok(await s.find('button[title="재시도"]'), 'the failed row offers a retry');
 });
