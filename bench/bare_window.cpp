@@ -1,13 +1,19 @@
-// The baseline of the shell benchmark: a bare WebKitGTK window showing the application's
-// embedded page on the same scheme, at the same size, with the page probe and nothing else
-// (no bridge, tray, notifications or data folders of its own). Every call the page makes is
-// refused at once, as the application without its tools and network answers the start-up
-// calls, so that both windows show the page in the same state (the first-run card).
+// The baseline of the shell and idle-CPU benchmarks: a bare WebKitGTK window showing the
+// application's embedded page on the same scheme, at the same size, with the page probe and
+// nothing else (no bridge, tray, notifications or data folders of its own). By default every
+// call the page makes is refused at once, as the application without its tools and network
+// answers the start-up calls, so that both windows show the page in the same state (the
+// first-run card).
 //
 //   orvel_bare_window            prints {"kind":"paint","t_ns":N} at the page's first paint
 //   orvel_bare_window --frames   then, a second later, counts the page's frames for 2 s and
 //                                prints that report
 //   orvel_bare_window --frames --still   the same with the page's animations stopped
+//   orvel_bare_window --main     answers as an installed application does, so that the page
+//                                shows its main screen
+//   orvel_bare_window --progress URL     the main screen with URL on the clipboard: once the
+//                                page has looked the video up, it starts the job, which is
+//                                never answered, and gets a download-progress event every 100 ms
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -23,17 +29,77 @@
 
 namespace {
 
-void refuse_call(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
+using nlohmann::json;
+
+struct Bare {
+    WebKitWebView* view = nullptr;
+    bool installed = false;
+    std::string clipboard;
+    bool job_started = false;
+    double percent = 0;
+};
+
+void run_script(Bare& bare, const std::string& script) {
+    webkit_web_view_evaluate_javascript(bare.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void resolve(Bare& bare, std::uint64_t id, bool ok, const json& value) {
+    run_script(bare, "window.__ipc.resolve(" + std::to_string(id) + (ok ? ",true," : ",false,") + value.dump() + ")");
+}
+
+// What the video lookup of the progress screen answers: enough for the page to enable its button.
+json video_info() {
+    return {{"title", "Bench video"}, {"duration", 600}, {"thumbnail", ""}, {"uploader", "bench"},
+            {"view_count", 1000},    {"max_height", 1080}, {"max_fps", 30},   {"max_abr", 128},
+            {"max_vcodec", "H.264"}, {"max_acodec", "AAC"}, {"is_live", false}, {"chapter_count", 0}};
+}
+
+gboolean emit_progress(gpointer data) {
+    auto& bare = *static_cast<Bare*>(data);
+    bare.percent = bare.percent >= 99.9 ? 0 : bare.percent + 0.1;
+    const json progress = {{"percent", bare.percent}, {"speed", "5.00MiB/s"}, {"eta", "01:00"},
+                           {"total_size", "300.00MiB"}, {"status", "downloading"}, {"message", ""},
+                           {"current_part", 0}, {"total_parts", 0}};
+    run_script(bare, "window.__ipc.emit(" + json::array({json::array({"download-progress", progress})}).dump() + ")");
+    return G_SOURCE_CONTINUE;
+}
+
+// The button is enabled a moment after the lookup's answer; pressed until the job starts.
+gboolean press_download(gpointer data) {
+    auto& bare = *static_cast<Bare*>(data);
+    if (bare.job_started) return G_SOURCE_REMOVE;
+    run_script(bare, "document.querySelector('.btn-download:not(:disabled)')?.click()");
+    return G_SOURCE_CONTINUE;
+}
+
+void answer_call(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto& bare = *static_cast<Bare*>(data);
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     gchar* text = jsc_value_to_string(value);
-    const auto call = nlohmann::json::parse(text, nullptr, false);
+    const auto call = json::parse(text, nullptr, false);
     g_free(text);
-    if (!call.is_object() || !call.contains("id") || !call["id"].is_number_unsigned()) return;
-    const std::string script =
-        "window.__ipc.resolve(" + std::to_string(call["id"].get<std::uint64_t>()) + ",false,\"bare window\")";
-    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr);
+    if (!call.is_object() || !call.contains("id") || !call["id"].is_number_unsigned() || !call["cmd"].is_string())
+        return;
+    const auto id = call["id"].get<std::uint64_t>();
+    const auto cmd = call["cmd"].get<std::string>();
+    if (!bare.installed) return resolve(bare, id, false, "bare window");
+    if (cmd == "check_binaries_ready") return resolve(bare, id, true, true);
+    if (cmd == "plugin:event|listen" || cmd == "plugin:event|unlisten") return resolve(bare, id, true, nullptr);
+    if (cmd == "plugin:path|resolve_directory") return resolve(bare, id, true, "/tmp");
+    if (cmd == "plugin:clipboard-manager|read_text") return resolve(bare, id, true, bare.clipboard);
+    if (cmd == "plugin:notification|is_permission_granted") return resolve(bare, id, true, true);
+    if (cmd == "get_video_info" && !bare.clipboard.empty()) {
+        resolve(bare, id, true, video_info());
+        g_timeout_add(500, press_download, &bare);
+        return;
+    }
+    if (cmd == "download_video" && !bare.job_started) {
+        bare.job_started = true;
+        g_timeout_add(100, emit_progress, &bare);
+        return;
+    }
+    resolve(bare, id, false, "bare window");
 }
 
 gboolean count_idle_frames(gpointer view) {
@@ -45,8 +111,18 @@ gboolean count_idle_frames(gpointer view) {
 
 int main(int argc, char** argv) {
     using namespace orvel;
-    const bool frames = argc > 1 && std::strcmp(argv[1], "--frames") == 0;
-    const bool still = argc > 2 && std::strcmp(argv[2], "--still") == 0;
+    bool frames = false;
+    bool still = false;
+    static Bare bare;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0) frames = true;
+        else if (std::strcmp(argv[i], "--still") == 0) still = true;
+        else if (std::strcmp(argv[i], "--main") == 0) bare.installed = true;
+        else if (std::strcmp(argv[i], "--progress") == 0 && i + 1 < argc) {
+            bare.installed = true;
+            bare.clipboard = argv[++i];
+        }
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "cannot open the display\n");
         return 101;
@@ -62,7 +138,8 @@ int main(int argc, char** argv) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
-    g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(refuse_call), view);
+    bare.view = view;
+    g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(answer_call), &bare);
     webkit_user_content_manager_register_script_message_handler(content, "ipc");
     bench::install_probe(content, [view, frames](const std::string& report) {
         if (!frames) return;

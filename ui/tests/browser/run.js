@@ -66,6 +66,7 @@ let failed = 0;
 try {
   for (const scenario of scenarios) {
     const page = await browser.newPage();
+    if (scenario.viewport) await page.setViewportSize(scenario.viewport);
     // Everything off loopback is refused: the page's images point at made-up hosts.
     await page.route((url) => !url.href.startsWith(base), (route) => route.abort());
     const pageErrors = [];

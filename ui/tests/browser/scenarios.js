@@ -131,6 +131,28 @@ export const scenarios = [
     },
   },
   {
+    // The window's minimum width: the header's row still fits across, brand link included.
+    name: 'narrow',
+    viewport: { width: 640, height: 720 },
+    bridge: { answers: { ...quiet, check_binaries_ready: true } },
+    async check(page) {
+      await page.locator('.brand-orvelworks').waitFor();
+      const box = await page.evaluate(() => {
+        const header = document.querySelector('.header');
+        const padding = parseFloat(getComputedStyle(header).paddingRight);
+        return {
+          right: header.getBoundingClientRect().right - padding,
+          items: [...header.children].map((e) => [e.className || e.tagName, e.getBoundingClientRect().right]),
+          pageWidth: document.documentElement.scrollWidth,
+          viewWidth: document.documentElement.clientWidth,
+        };
+      });
+      for (const [name, right] of box.items) assert.ok(right <= box.right + 0.5, `${name} ends at ${right}, past the header's ${box.right}`);
+      assert.ok(box.pageWidth <= box.viewWidth, `the page is ${box.pageWidth} px wide in a ${box.viewWidth} px view`);
+      assert.equal(await page.locator('.brand-orvelworks').textContent(), 'Orvelworks');
+    },
+  },
+  {
     name: 'queue',
     fullPage: true,
     bridge: {

@@ -1,0 +1,65 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { AMBIENT_STEP_MS, ambientAnimations, startAmbientMotion } from '../../src/ambient.js';
+
+// A document whose clock and animations the test sets.
+function fakeDocument(animations) {
+  return { hidden: false, timeline: { currentTime: 1000 }, getAnimations: () => animations };
+}
+const animation = (animationName, playState) => ({ animationName, playState, currentTime: null });
+
+describe('startAmbientMotion', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('steps each paused ambient animation on from when it first showed, and leaves the others alone', () => {
+    const glow = animation('float1', 'paused');
+    const brand = animation('orvelworks-flow', 'paused');
+    const shimmer = animation('shimmer', 'paused');
+    const fill = animation('gradient-shift', 'running');
+    const doc = fakeDocument([glow, brand, shimmer, fill]);
+    const stop = startAmbientMotion(doc, AMBIENT_STEP_MS);
+    expect(glow.currentTime).toBe(0);
+
+    doc.timeline.currentTime = 1000 + AMBIENT_STEP_MS;
+    vi.advanceTimersByTime(AMBIENT_STEP_MS);
+    expect([glow.currentTime, brand.currentTime]).toEqual([AMBIENT_STEP_MS, AMBIENT_STEP_MS]);
+
+    // One that shows later starts from its own beginning.
+    const button = animation('gradient-shift', 'paused');
+    doc.getAnimations = () => [glow, brand, shimmer, fill, button];
+    doc.timeline.currentTime = 1000 + 2 * AMBIENT_STEP_MS;
+    vi.advanceTimersByTime(AMBIENT_STEP_MS);
+    expect([glow.currentTime, button.currentTime]).toEqual([2 * AMBIENT_STEP_MS, 0]);
+    expect([shimmer.currentTime, fill.currentTime]).toEqual([null, null]);
+
+    // Nothing moves while the page is hidden, or once stopped.
+    doc.hidden = true;
+    doc.timeline.currentTime += AMBIENT_STEP_MS;
+    vi.advanceTimersByTime(AMBIENT_STEP_MS);
+    expect(glow.currentTime).toBe(2 * AMBIENT_STEP_MS);
+    doc.hidden = false;
+    stop();
+    doc.timeline.currentTime += AMBIENT_STEP_MS;
+    vi.advanceTimersByTime(10 * AMBIENT_STEP_MS);
+    expect(glow.currentTime).toBe(2 * AMBIENT_STEP_MS);
+  });
+
+  it('does nothing where the document offers no animations', () => {
+    expect(() => startAmbientMotion({})()).not.toThrow();
+  });
+});
+
+describe('the stylesheet', () => {
+  const css = readFileSync(join(import.meta.dirname, '../../src/styles.css'), 'utf8');
+  const uses = [...css.matchAll(/animation:\s*([\w-]+)[^;]*;/g)].map((m) => [m[1], m[0]]);
+
+  it('declares the ambient animations paused, since they are advanced by script', () => {
+    for (const name of ambientAnimations) {
+      const declared = uses.filter(([n]) => n === name).map(([, d]) => d);
+      expect(declared.length, name).toBeGreaterThan(0);
+      expect(declared.some((d) => d.includes('paused')), `${name}: ${declared}`).toBe(true);
+    }
+  });
+});
