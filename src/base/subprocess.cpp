@@ -63,6 +63,10 @@ ExitStatus decode_status(int st) {
 }  // namespace
 
 Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
+    bool nul = holds_nul(spec.program.native());
+    for (const auto& a : spec.args) nul = nul || holds_nul(a);
+    for (const auto& [k, v] : spec.env_overlay) nul = nul || holds_nul(k) || holds_nul(v);
+    if (nul) return err(std::string(kNulArgumentText));
     Subprocess child;
     Pipe in, out, er;
     auto want = [](Stdio s, Pipe& p) -> Status {

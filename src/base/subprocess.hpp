@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,9 +41,16 @@ struct ExitStatus {
     bool success() const { return code == 0; }
 };
 
+// The refusal of a command line holding a NUL byte: the system would take the text
+// before it as the whole argument and run something other than what was asked.
+inline constexpr std::string_view kNulArgumentText = "실행 인자에 NUL 문자(U+0000)가 들어 있어 실행하지 않았습니다";
+
+inline bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 class Subprocess {
 public:
-    // Fails with the system's message, such as "No such file or directory (os error 2)".
+    // Fails with the system's message, such as "No such file or directory (os error 2)",
+    // or with kNulArgumentText before anything starts.
     static Result<Subprocess> spawn(const SpawnSpec& spec);
 
     Subprocess(Subprocess&& other) noexcept;

@@ -5,9 +5,11 @@
 namespace orvel {
 
 std::string replace_reserved_chars(std::string_view title) {
-    constexpr std::string_view kReserved = "\\/:*?<>|\"";
+    // The nine, and NUL, which no file name can hold: a title cut there would give every
+    // clip the same name.
+    constexpr std::string_view kReserved("\\/:*?<>|\"\0", 10);
     std::string out(title);
-    // All nine are ASCII, so a byte test never touches part of a multi-byte character.
+    // All are ASCII, so a byte test never touches part of a multi-byte character.
     for (char& c : out) {
         if (kReserved.find(c) != std::string_view::npos) c = '_';
     }

@@ -163,6 +163,10 @@ Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOption
 }  // namespace
 
 Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& opts, const ShortsLimits& limits) {
+    // Refused before anything runs: the folder reaches a tool only with the clips, after
+    // the whole source download.
+    if (holds_nul(opts.url) || holds_nul(opts.output_dir) || holds_nul(opts.cookies_browser))
+        return err(std::string(kNulArgumentText));
     auto tools = find_tools(app);
     if (!tools) return std::move(tools).take_error();
     report(app, "downloading", "영상 정보 분석 중...", 0);

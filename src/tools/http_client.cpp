@@ -85,6 +85,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
 }
 
 HttpExchange perform(CURL* curl, const std::string& url, Transfer& t) {
+    if (url.find('\0') != std::string::npos) {
+        // libcurl takes the address as a C string and would request only the part before it.
+        HttpExchange refused;
+        refused.error = "주소에 NUL 문자(U+0000)가 들어 있어 요청하지 않았습니다";
+        return refused;
+    }
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);

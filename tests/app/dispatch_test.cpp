@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "base/subprocess.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvel {
@@ -111,6 +112,23 @@ TEST_F(OpenCommands, ArgumentsAreCheckedBeforeAnythingStarts) {
     auto number = run_command(*handle(), "open_url", json{{"url", 5}});
     EXPECT_EQ(number.error(),
               "invalid args `url` for command `open_url`: invalid type: integer `5`, expected a string for `url`");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(std::filesystem::exists(dir / "opened"));
+}
+
+TEST_F(OpenCommands, TextHoldingNulIsRefusedBeforeTheOpenerStarts) {
+    using namespace std::string_literals;
+    const std::pair<const char*, std::string> cases[] = {
+        {"open_url", "https://ok.example/\0-bad"s},
+        {"open_folder", "/tmp/a\0b"s},
+        {"open_folder", "\0"s},
+    };
+    for (const auto& [command, text] : cases) {
+        const json args{{command == std::string("open_url") ? "url" : "path", text}};
+        auto r = run_command(*handle(), command, args);
+        ASSERT_FALSE(r.ok()) << command;
+        EXPECT_EQ(r.error(), kNulArgumentText) << command;
+    }
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(std::filesystem::exists(dir / "opened"));
 }

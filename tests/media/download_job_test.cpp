@@ -284,6 +284,34 @@ TEST_F(DownloadJob, InvalidUtf8EndsTheProgressReaderSilently) {
     EXPECT_EQ(messages(), (std::vector<std::string>{"downloading|", "finished|완료!"}));
 }
 
+TEST_F(DownloadJob, TextHoldingNulStartsNothing) {
+    const std::string nul("a\0b", 3);
+    const struct {
+        const char* field;
+        std::function<void(DownloadOptions&)> set;
+    } cases[] = {
+        {"url", [&](DownloadOptions& o) { o.url += nul; }},
+        {"output_dir", [&](DownloadOptions& o) { o.output_dir += nul; }},
+        {"subtitle_langs",
+         [&](DownloadOptions& o) {
+             o.subtitles_enabled = true;
+             o.subtitle_langs = nul;
+         }},
+        {"rate_limit", [&](DownloadOptions& o) { o.rate_limit = nul; }},
+        {"cookies_browser", [&](DownloadOptions& o) { o.cookies_browser = nul; }},
+        {"download_section", [&](DownloadOptions& o) { o.download_section = nul; }},
+    };
+    for (const auto& c : cases) {
+        auto o = options("mp4-720");
+        c.set(o);
+        auto r = run(o);
+        ASSERT_FALSE(r.ok()) << c.field;
+        EXPECT_EQ(r.error(), kNulArgumentText) << c.field;
+        EXPECT_FALSE(tools.ran("yt-dlp")) << c.field;
+    }
+    EXPECT_TRUE(events().empty());
+}
+
 template <class T>
 std::string error_of(const Result<T>& r) {
     return r ? "succeeded" : r.error();

@@ -26,6 +26,7 @@ TEST(SanitizeFilename, ReplacesTheNineReservedCharactersAndTrims) {
         {"", ""},
         {"tab\tinside\u3000", "tab\tinside"},  // ideographic space trimmed as white space
         {"a.b-c'd", "a.b-c'd"},
+        {std::string("a\0b\0", 4), "a_b_"},  // NUL too: a file name cannot hold it
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(sanitize_filename(in), out) << in;
 }

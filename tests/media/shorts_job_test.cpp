@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "app/dispatch.hpp"
@@ -318,6 +319,31 @@ TEST_F(ShortsJob, FailureRows) {
                   c.clips_left);
         EXPECT_FALSE(current_pid());
     }
+}
+
+TEST_F(ShortsJob, TitleHoldingNulStillGivesEachClipItsOwnFile) {
+    set("probe.out", R"({"title":"a\u0000b","duration":100})" "\n");
+    const auto result = run();
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, "3개 생성");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(out.path())) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"a_b - Short 1.mp4", "a_b - Short 2.mp4", "a_b - Short 3.mp4"}));
+}
+
+TEST_F(ShortsJob, TextHoldingNulStartsNothing) {
+    const std::string nul("x\0y", 3);
+    for (std::string ShortsOptions::*field :
+         {&ShortsOptions::url, &ShortsOptions::output_dir, &ShortsOptions::cookies_browser}) {
+        ShortsOptions saved = opts;
+        opts.*field += nul;
+        const auto result = run();
+        opts = saved;
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), kNulArgumentText);
+    }
+    EXPECT_FALSE(fs::exists(bin() / "calls.log"));
+    EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(ShortsJob, ProbeLineThatIsNotJsonGivesTheReadersMessage) {

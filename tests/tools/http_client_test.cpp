@@ -113,6 +113,25 @@ TEST(HttpClient, FailuresBeforeAResponse) {
     }
 }
 
+TEST(HttpClient, AddressHoldingNulIsNeverRequested) {
+    // Cut at the NUL, the address would name the real route /hello and succeed.
+    Server s;
+    const std::string url = s.url("/hello") + std::string("\0/../missing", 12);
+    auto c = client();
+    const HttpExchange exchanges[] = {
+        c.get(url),
+        c.get_streamed(
+            url, [](long, std::optional<std::uint64_t>) -> Status { return {}; },
+            [](std::string_view) -> Status { return {}; }),
+    };
+    for (const auto& x : exchanges) {
+        EXPECT_EQ(x.stage, HttpExchange::Stage::send_failed);
+        EXPECT_EQ(x.error, "주소에 NUL 문자(U+0000)가 들어 있어 요청하지 않았습니다");
+        EXPECT_EQ(x.status, 0);
+        EXPECT_TRUE(x.body.empty());
+    }
+}
+
 TEST(HttpClient, StreamsChunksInOrderWithoutALength) {
     Server s;
     std::string got;
