@@ -127,10 +127,11 @@ Result<HttpClient> HttpClient::create(std::chrono::milliseconds total_timeout) {
     static std::once_flag once;
     static CURLcode init_rc = CURLE_OK;
     std::call_once(once, [] { init_rc = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (init_rc != CURLE_OK) return err(std::string("HTTP 클라이언트를 만들 수 없음: ") + curl_easy_strerror(init_rc));
+    if (init_rc != CURLE_OK) return err(curl_easy_strerror(init_rc));
     auto impl = std::make_unique<Impl>();
     impl->curl = curl_easy_init();
-    if (!impl->curl) return err("HTTP 클라이언트를 만들 수 없음: curl_easy_init failed");
+    // curl_easy_init reports no reason; running out of memory is the only one it has.
+    if (!impl->curl) return err(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
     impl->timeout = total_timeout;
     // libcurl sends "Accept: */*" by default; an empty value removes it.
     impl->headers = curl_slist_append(nullptr, "Accept:");

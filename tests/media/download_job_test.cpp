@@ -148,6 +148,8 @@ TEST_F(DownloadJob, FailureTexts) {
          "FileNotFoundError: could not find chrome cookies database"},
         {"1", "ERROR: no Traceback (most recent call last): here\nmore\n",
          "ERROR: no Traceback (most recent call last): here\nmore"},
+        // Only a carriage return before a line feed is dropped.
+        {"1", "ERROR: first\r\nERROR: unterminated\r", "ERROR: first\nERROR: unterminated\r"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error.substr(0, 40));
@@ -254,6 +256,7 @@ TEST_F(DownloadJob, ProresFailures) {
         {"0", "1024", "frame=1\nlast words\n", "ProRes 변환 실패 (원본 파일은 그대로 남아 있음): last words"},
         {"0", nullptr, "", "ProRes 변환 실패 (원본 파일은 그대로 남아 있음): "},
         {"1", "4096", "Conversion failed!\r\n", "ProRes 변환 실패 (원본 파일은 그대로 남아 있음): Conversion failed!"},
+        {"1", "4096", "frame=1\r\nunterminated\r", "ProRes 변환 실패 (원본 파일은 그대로 남아 있음): unterminated\r"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
