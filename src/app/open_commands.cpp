@@ -26,6 +26,10 @@ Status open_url(const OsProfile& os, const std::string& url) {
     return start_opener(os, url);
 }
 
-Status open_folder(const OsProfile& os, const std::string& path) { return start_opener(os, path); }
+Status open_folder(const OsProfile& os, const std::string& path) {
+    // The openers take no "--", so a relative path that looks like an option is given a
+    // "./" that names the same folder and cannot be read as one.
+    return start_opener(os, path.starts_with('-') ? "./" + path : path);
+}
 
 }  // namespace orvel

@@ -98,12 +98,25 @@ TEST_F(OpenCommands, OpenUrlRefusesAnythingButHttpSchemes) {
     EXPECT_EQ(opened(), "http://\n");
 }
 
-TEST_F(OpenCommands, OpenFolderPassesAnyTextUnchanged) {
-    EXPECT_EQ(*run_command(*handle(), "open_folder", json{{"path", ""}}), "null");
-    EXPECT_EQ(opened(), "\n");
-    EXPECT_EQ(*run_command(*handle(), "open_folder", json{{"path", "/no/such/folder"}}), "null");
-    for (int i = 0; i < 100 && testing::read_file(dir / "opened") == "\n"; ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(testing::read_file(dir / "opened"), "\n/no/such/folder\n");
+TEST_F(OpenCommands, OpenFolderPassesAnyTextButAnOptionUnchanged) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"/no/such/folder", "/no/such/folder"},
+        {"/-abs", "/-abs"},
+        {"a/-b", "a/-b"},
+        // The opener would read these as its own options.
+        {"--help", "./--help"},
+        {"-", "./-"},
+        {"-x dir/y", "./-x dir/y"},
+    };
+    std::string expected;
+    for (const auto& [text, passed] : cases) {
+        EXPECT_EQ(*run_command(*handle(), "open_folder", json{{"path", text}}), "null");
+        expected += std::string(passed) + "\n";
+        for (int i = 0; i < 250 && testing::read_file(dir / "opened") != expected; ++i)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(testing::read_file(dir / "opened"), expected) << text;
+    }
 }
 
 TEST_F(OpenCommands, ArgumentsAreCheckedBeforeAnythingStarts) {
