@@ -120,7 +120,8 @@ Status convert_to_prores(const AppHandle& app, const std::string& input, const s
         std::filesystem::remove(work, ignored);
         return err("ProRes 변환 실패 (원본 파일은 그대로 남아 있음): " + std::string(last_line(error_text)));
     }
-    std::filesystem::remove(result, ignored);
+    // No removal of an older result first: the rename replaces it in one step, so a
+    // rename that fails leaves it in place.
     std::error_code moved;
     std::filesystem::rename(work, result, moved);
     if (moved) return err("변환 파일 이동 실패: " + text::os_error(moved.value()));

@@ -273,6 +273,18 @@ TEST_F(DownloadJob, ProresFailures) {
     }
 }
 
+TEST_F(DownloadJob, ProresRenameFailureKeepsWhatStoodAtTheResultPath) {
+    // Nothing is removed before the rename: an empty folder of the result's name, which
+    // a removal would take away, makes the rename itself fail.
+    const auto source = downloads("v.mp4");
+    std::filesystem::create_directory(out / "v.mov");
+    tools.script("ffmpeg", "bytes", "2048");
+    EXPECT_EQ(run(options("premiere-720")).error(), "변환 파일 이동 실패: Is a directory (os error 21)");
+    EXPECT_TRUE(std::filesystem::is_directory(out / "v.mov"));
+    EXPECT_EQ(std::filesystem::file_size(out / "v.mov.part"), 2048u);
+    EXPECT_TRUE(std::filesystem::exists(source));
+}
+
 TEST_F(DownloadJob, ProresSourceGone) {
     tools.script("yt-dlp", "final", (out / "vanished.mp4").string());
     EXPECT_EQ(run(options("premiere-720")).error(), "변환할 원본 파일을 찾을 수 없습니다");
