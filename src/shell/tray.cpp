@@ -75,6 +75,10 @@ Status build_indicator(Shell& shell, GtkWidget* menu) {
     auto dir = write_icon_file(shell);
     if (!dir) return std::move(dir).take_error();
     const std::string id(kTrayId);
+    // Without a tray host the library shows the icon itself, and on every icon change it
+    // scans the icon theme's search path for this folder; a scan that finds nothing runs
+    // past the path list's end. With the folder already on the path the scan stops there.
+    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), dir->c_str());
     AppIndicator* indicator = app_indicator_new_with_path(id.c_str(), id.c_str(),
                                                           APP_INDICATOR_CATEGORY_APPLICATION_STATUS, dir->c_str());
     if (!indicator) return err("cannot create the tray icon");
