@@ -8,9 +8,11 @@
 
 #include "app/app_handle.hpp"
 #include "base/text.hpp"
+#include "shell/application.hpp"
 #include "shell/bridge.hpp"
 #include "shell/main_window.hpp"
 #include "shell/setup_app.hpp"
+#include "shell/shortcuts.hpp"
 
 namespace orvel::shell {
 namespace {
@@ -90,13 +92,19 @@ int run(std::function<void(Shell&)> before_load, const RunOptions& options) {
     shell->handle->on_emit = [shell](std::string_view event, const std::string& payload) {
         emit_to_page(*shell, event, payload);
     };
+    auto claim = claim_application(*shell);
+    if (!claim) return fail_start("running the application failed: " + claim.error());
+    if (*claim == Claim::handed_over) return 0;
+
     shell->icon = icon_pixbuf(shell->context);
     shell->app = shell_app(*shell);
     shell->before_load = std::move(before_load);
 
     if (auto window = create_main_window(*shell, options.automation); !window)
         return fail_start("running the application failed: " + window.error());
+    gtk_application_add_window(shell->application, shell->window);
     if (auto setup = setup_app(*shell); !setup) return fail_start("the start-up hook failed: " + setup.error());
+    install_shortcuts(*shell);
 
     gtk_main();
     return shell->exit_code;

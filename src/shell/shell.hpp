@@ -22,6 +22,7 @@ struct Shell {
 
     AppContext context;
     std::shared_ptr<AppHandle> handle;
+    GtkApplication* application = nullptr;  // one copy per user session
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
     GdkPixbuf* icon = nullptr;

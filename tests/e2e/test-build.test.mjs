@@ -33,7 +33,14 @@ function launch(binary, settingsFile) {
   child.stdout.on('data', (d) => { run.out += d; });
   child.stderr.on('data', (d) => { run.err += d; });
   run.ended = new Promise((resolve) => child.once('exit', (code) => { run.code = code; resolve(code); }));
-  after(() => { if (run.code === null) child.kill('SIGTERM'); });
+  // Waited for: the next test's application would otherwise find this one still holding
+  // the application's name on the session bus and hand over to it.
+  after(async () => {
+    if (run.code === null) {
+      child.kill('SIGTERM');
+      await run.ended;
+    }
+  });
   return run;
 }
 

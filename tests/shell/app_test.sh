@@ -2,15 +2,25 @@
 # The real application under Xvfb (run inside xvfb-run and dbus-run-session):
 #   app_test.sh window APP X_CLOSE   the window appears with its title and size, the page
 #                                    renders, a close request hides it and the process lives on
+#   app_test.sh keys APP             with the window focused, Ctrl+W hides it and the process
+#                                    lives on; in a new run Ctrl+Q ends the process with 0
+#   app_test.sh single APP           a second launch, while the window is shown and again
+#                                    while it is hidden, ends with 0 and leaves one process;
+#                                    the window stays as it was
 #   app_test.sh no-display APP       without a display: exit code 101, a message on standard
 #                                    error, nothing on standard output
 set -uo pipefail
 mode=$1 app=$2
+title='Orvel 유튜브 다운로더'
 work=$(mktemp -d)
 pid=
 cleanup() {
     [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    rm -rf "$work"
+    # The web view's helper processes may still be writing their caches for a moment.
+    for _ in $(seq 1 50); do
+        rm -rf "$work" 2>/dev/null && break
+        sleep 0.1
+    done
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; echo "--- application stderr:" >&2; cat "$work/err" >&2 2>/dev/null; exit 1; }
@@ -31,37 +41,141 @@ if [[ $mode == no-display ]]; then
     exit 0
 fi
 
-x_close=$3
-"$app" >"$work/out" 2>"$work/err" &
-pid=$!
-win=
-for _ in $(seq 1 100); do
-    win=$(xdotool search --onlyvisible --name 'Orvel 유튜브 다운로더' 2>/dev/null | head -1)
-    [[ -n $win ]] && break
-    kill -0 "$pid" 2>/dev/null || fail "the application ended early"
-    sleep 0.1
-done
-[[ -n $win ]] || fail "no visible window"
-[[ $(xdotool getwindowname "$win") == 'Orvel 유튜브 다운로더' ]] || fail "title $(xdotool getwindowname "$win")"
-geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
-[[ $geometry == 760x920 ]] || fail "size $geometry, expected 760x920"
+shown() { xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1; }
+
+# Starts the application in the background and waits for its window (in $win).
+start() {
+    "$app" >"$work/out" 2>"$work/err" &
+    pid=$!
+    win=
+    for _ in $(seq 1 300); do
+        win=$(shown)
+        [[ -n $win ]] && return
+        kill -0 "$pid" 2>/dev/null || fail "the application ended early"
+        sleep 0.1
+    done
+    fail "no visible window"
+}
+
+# The window's map state, asked of the X server directly: IsViewable, IsUnMapped, ...
+map_state() { xwininfo -id "$win" 2>/dev/null | sed -n 's/.*Map State: //p'; }
+
+wait_hidden() {
+    for _ in $(seq 1 100); do
+        [[ $(map_state) == IsUnMapped ]] && return
+        sleep 0.1
+    done
+    fail "the window is still shown after $1 ($(map_state))"
+}
+
+# Presses keys as a user would, with the input focus on the window.
+press() {
+    xdotool windowfocus --sync "$win" || fail "cannot focus the window"
+    xdotool key --clearmodifiers "$1" || fail "cannot press $1"
+}
+
+# The running copies of the application in this test (same binary, same HOME).
+copies() {
+    local n=0 p
+    for p in /proc/[0-9]*; do
+        [[ $p/exe -ef $app ]] || continue
+        grep -qz "^HOME=$HOME\$" "$p/environ" 2>/dev/null || continue
+        grep -q ') Z ' "$p/stat" 2>/dev/null && continue
+        n=$((n + 1))
+    done
+    echo "$n"
+}
 
 # The page has rendered when the window shows more than a few colours (text, not blank).
-colours=0
-for _ in $(seq 1 100); do
-    colours=$(import -window "$win" png:- 2>/dev/null | convert png:- -format '%k' info: 2>/dev/null || echo 0)
-    ((colours > 16)) && break
-    sleep 0.1
-done
-((colours > 16)) || fail "the page did not render ($colours colours)"
+wait_rendered() {
+    colours=0
+    for _ in $(seq 1 100); do
+        colours=$(import -window "$win" png:- 2>/dev/null | convert png:- -format '%k' info: 2>/dev/null || echo 0)
+        ((colours > 16)) && return
+        sleep 0.1
+    done
+    fail "the page did not render ($colours colours)"
+}
 
-"$x_close" "$win" || fail "cannot send the close request"
-for _ in $(seq 1 50); do
-    xdotool search --onlyvisible --name 'Orvel 유튜브 다운로더' >/dev/null 2>&1 || break
-    sleep 0.1
-done
-xdotool search --onlyvisible --name 'Orvel 유튜브 다운로더' >/dev/null 2>&1 && fail "the window is still shown after a close request"
-sleep 0.5
-kill -0 "$pid" 2>/dev/null || fail "the process ended after the close request"
-[[ ! -s $work/out ]] || fail "standard output is not empty: $(cat "$work/out")"
-echo "ok: window $win $geometry, $colours colours, hidden on close, process alive"
+# A second launch: it must end by itself with 0 (bounded only by a hang limit).
+second_launch() {
+    "$app" >"$work/out2" 2>"$work/err2" &
+    local second=$! rc
+    for _ in $(seq 1 300); do
+        kill -0 "$second" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$second" 2>/dev/null; then
+        kill "$second"
+        fail "the second launch $1 is still running after 30 s"
+    fi
+    wait "$second"
+    rc=$?
+    [[ $rc == 0 ]] || fail "the second launch $1 ended with $rc: $(cat "$work/err2")"
+    [[ ! -s $work/out2 ]] || fail "the second launch $1 wrote to standard output: $(cat "$work/out2")"
+    kill -0 "$pid" 2>/dev/null || fail "the first copy ended after a second launch $1"
+    [[ $(copies) == 1 ]] || fail "$(copies) copies run after a second launch $1"
+}
+
+case $mode in
+window)
+    x_close=$3
+    start
+    [[ $(xdotool getwindowname "$win") == "$title" ]] || fail "title $(xdotool getwindowname "$win")"
+    geometry=$(xdotool getwindowgeometry "$win" | sed -n 's/.*Geometry: //p')
+    [[ $geometry == 760x920 ]] || fail "size $geometry, expected 760x920"
+    wait_rendered
+    "$x_close" "$win" || fail "cannot send the close request"
+    wait_hidden "a close request"
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || fail "the process ended after the close request"
+    [[ ! -s $work/out ]] || fail "standard output is not empty: $(cat "$work/out")"
+    echo "ok: window $win $geometry, $colours colours, hidden on close, process alive"
+    ;;
+keys)
+    start
+    wait_rendered
+    # Plain letters and other Ctrl keys are the page's.
+    press q
+    press ctrl+a
+    sleep 0.5
+    [[ $(map_state) == IsViewable ]] || fail "the window was hidden by a key other than Ctrl+W"
+    kill -0 "$pid" 2>/dev/null || fail "the process ended on a key other than Ctrl+Q"
+    press ctrl+w
+    wait_hidden "Ctrl+W"
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || fail "the process ended after Ctrl+W"
+
+    kill "$pid" && wait "$pid" 2>/dev/null
+    pid=
+    start
+    wait_rendered
+    press ctrl+q
+    for _ in $(seq 1 300); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the process still runs 30 s after Ctrl+Q"
+    wait "$pid"
+    rc=$?
+    pid=
+    [[ $rc == 0 ]] || fail "exit code $rc after Ctrl+Q, expected 0"
+    [[ ! -s $work/out ]] || fail "standard output is not empty: $(cat "$work/out")"
+    echo "ok: Ctrl+W hid the window and the process lived on; Ctrl+Q ended it with 0"
+    ;;
+single)
+    start
+    wait_rendered
+    second_launch "while the window is shown"
+    [[ $(map_state) == IsViewable ]] || fail "the window is not shown after a second launch"
+    press ctrl+w
+    wait_hidden "Ctrl+W"
+    second_launch "while the window is hidden"
+    sleep 1
+    [[ $(map_state) == IsUnMapped ]] || fail "a second launch brought the hidden window back"
+    echo "ok: second launches ended with 0, one copy runs, the hidden window stayed hidden"
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
+esac
