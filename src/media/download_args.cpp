@@ -1,6 +1,7 @@
 #include "media/download_args.hpp"
 
 #include <array>
+#include <filesystem>
 
 #include "base/text.hpp"
 #include "media/format_args.hpp"
@@ -35,7 +36,7 @@ struct ArgRow {
 bool always(const Context&) { return true; }
 
 // In command-line order; a row adds its words when its condition holds.
-const std::array<ArgRow, 23> kRows = {{
+const std::array<ArgRow, 24> kRows = {{
     {always, [](const Context&) -> Words { return {"--newline"}; }},
     {always, [](const Context&) -> Words { return {"--no-playlist"}; }},
     {always, [](const Context&) -> Words { return {"--no-mtime"}; }},
@@ -52,6 +53,7 @@ const std::array<ArgRow, 23> kRows = {{
      }},
     {always, [](const Context& c) -> Words { return {"--ffmpeg-location", c.paths.ffmpeg_dir}; }},
     {always, [](const Context& c) -> Words { return {"-f", c.format.selector}; }},
+    {always, [](const Context&) -> Words { return {std::begin(kFileTitleArgs), std::end(kFileTitleArgs)}; }},
     {always, [](const Context& c) -> Words { return {"-o", c.paths.output_template}; }},
     {[](const Context& c) { return !c.format.extra.empty(); }, [](const Context& c) { return c.format.extra; }},
     {[](const Context& c) { return c.opts.subtitles_enabled && c.opts.format_id != "mp3"; }, subtitle_words},
@@ -64,7 +66,8 @@ const std::array<ArgRow, 23> kRows = {{
     {[](const Context& c) { return !trimmed(c.opts.cookies_browser).empty(); },
      [](const Context& c) -> Words { return {"--cookies-from-browser", trimmed(c.opts.cookies_browser)}; }},
     {[](const Context& c) { return c.opts.split_chapters; },
-     [](const Context&) -> Words { return {"--split-chapters"}; }},
+     // Without a template of their own, chapters land in yt-dlp's working folder.
+     [](const Context& c) -> Words { return {"--split-chapters", "-o", "chapter:" + c.paths.chapter_template}; }},
     {[](const Context& c) { return !trimmed(c.opts.download_section).empty(); },
      [](const Context& c) -> Words { return {"--download-sections", "*" + trimmed(c.opts.download_section)}; }},
     {[](const Context& c) { return c.opts.live_from_start; },
@@ -74,6 +77,14 @@ const std::array<ArgRow, 23> kRows = {{
 }};
 
 }  // namespace
+
+DownloadPaths download_paths(std::string final_path_file, std::string ffmpeg_dir, const std::string& output_dir) {
+    const auto in_output_dir = [&](const char* name) {
+        return text::lossy_utf8((std::filesystem::path(output_dir) / name).native());
+    };
+    return {std::move(final_path_file), std::move(ffmpeg_dir), in_output_dir(kMainFileTemplate),
+            in_output_dir(kChapterFileTemplate)};
+}
 
 std::vector<std::string> download_args(const DownloadOptions& opts, const DownloadPaths& paths) {
     const Context c{opts, paths, format_args(opts.format_id)};

@@ -8,11 +8,27 @@
 
 namespace orvel {
 
+// What yt-dlp names the files it writes, within 255 bytes each. yt-dlp widens
+// the reserved characters of a title (":" becomes a three-byte "："), and a byte limit on
+// a field counts before that, so the title is taken from a copy that is already made fit
+// for file names (kFileTitleArgs). Main file: 200 bytes of title leave 55 for what yt-dlp
+// adds, ".f<format>.<ext>.part-Frag<n>", ".<lang>.srt" or ".temp.mp4". Chapter file: at
+// most 80 + " - 001 " + 3 x 45 (a section title is widened after its cut) + " [" + 24 +
+// "]" + ".webm" = 254 bytes.
+inline constexpr const char* kFileTitleArgs[] = {"--parse-metadata", "%(title)S:(?P<filename_title>.*)"};
+inline constexpr const char* kMainFileTemplate = "%(filename_title).200B.%(ext)s";
+inline constexpr const char* kChapterFileTemplate =
+    "%(filename_title).80B - %(section_number)03d %(section_title).45B [%(id).24B].%(ext)s";
+
 struct DownloadPaths {
-    std::string final_path_file;  // --print-to-file target
-    std::string ffmpeg_dir;       // --ffmpeg-location
-    std::string output_template;  // -o
+    std::string final_path_file;   // --print-to-file target
+    std::string ffmpeg_dir;        // --ffmpeg-location
+    std::string output_template;   // -o
+    std::string chapter_template;  // -o chapter:
 };
+
+// The paths of a run whose files go into `output_dir`.
+DownloadPaths download_paths(std::string final_path_file, std::string ffmpeg_dir, const std::string& output_dir);
 
 // Every argument after the program name, ending with "--" and the URL.
 std::vector<std::string> download_args(const DownloadOptions& opts, const DownloadPaths& paths);

@@ -80,11 +80,8 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     const std::filesystem::path fp_file = final_path_file(app.temp_dir);
     std::error_code ignored;
     std::filesystem::remove(fp_file, ignored);
-    const DownloadPaths paths{
-        text::lossy_utf8(fp_file.native()),
-        path_arg(*ffmpeg_dir),
-        text::lossy_utf8((std::filesystem::path(opts.output_dir) / "%(title)s.%(ext)s").native()),
-    };
+    const DownloadPaths paths =
+        download_paths(text::lossy_utf8(fp_file.native()), path_arg(*ffmpeg_dir), opts.output_dir);
 
     const FolderSnapshot before = snapshot_folder(opts.output_dir);
     auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), fp_file);

@@ -14,6 +14,7 @@
 #include "media/convert.hpp"
 #include "media/current_job.hpp"
 #include "media/decimal.hpp"
+#include "media/media_duration.hpp"
 #include "media/output_names.hpp"
 #include "media/output_tail.hpp"
 #include "media/time_text.hpp"
@@ -72,16 +73,7 @@ void read_prores_progress(int fd, const AppHandle& app, double duration) {
 }
 
 double prores_duration(const std::filesystem::path& ffmpeg, const std::string& input, double fallback_seconds) {
-    const auto folder = folder_part(ffmpeg);
-    if (!folder) return fallback_seconds;
-    const auto ffprobe = *folder / tool_name("ffprobe");
-    if (!entry_exists(ffprobe)) return fallback_seconds;
-    SpawnSpec spec = make_command(ffprobe);
-    spec.args = {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1", path_arg(input)};
-    auto run = run_collect(std::move(spec));
-    if (!run || !text::is_valid_utf8(run->out)) return fallback_seconds;
-    const auto seconds = parse_decimal(text::trim(run->out));
-    return seconds && *seconds > 0 ? *seconds : fallback_seconds;
+    return measured_duration(ffmpeg, input).value_or(fallback_seconds);
 }
 
 Status convert_to_prores(const AppHandle& app, const std::string& input, const std::filesystem::path& ffmpeg,

@@ -20,4 +20,12 @@ std::string sanitize_filename(std::string_view title) {
     return std::string(text::trim(replace_reserved_chars(title)));
 }
 
+std::string_view fit_file_name(std::string_view name, std::string_view suffix) {
+    if (name.size() + suffix.size() <= kMaxFileNameBytes) return name;
+    std::size_t end = suffix.size() < kMaxFileNameBytes ? kMaxFileNameBytes - suffix.size() : 0;
+    // Back off continuation bytes (10xxxxxx) to the start of the character cut through.
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end);
+}
+
 }  // namespace orvel

@@ -10,6 +10,7 @@
 #include "base/text.hpp"
 #include "media/current_job.hpp"
 #include "media/limited_run.hpp"
+#include "media/media_duration.hpp"
 #include "media/output_tail.hpp"
 #include "media/peaks.hpp"
 #include "media/sanitize_filename.hpp"
@@ -70,18 +71,19 @@ Result<json> probe_video(const Tools& tools, const std::string& cookies, const s
     return parse_bounded_json(*line);
 }
 
-std::string selection_message(const json& info, std::size_t n) {
+std::string selection_message(const json& info, bool length_known, std::size_t n) {
     const auto heatmap = info.is_object() ? info.find("heatmap") : info.end();
     // Only the array's length counts here, not whether its entries were usable.
-    if (heatmap != info.end() && heatmap->is_array() && !heatmap->empty()) {
+    if (length_known && heatmap != info.end() && heatmap->is_array() && !heatmap->empty()) {
         return "유튜브 다시본 구간 데이터로 " + std::to_string(n) + "개 피크 선정";
     }
     return "균등 분할로 " + std::to_string(n) + "개 구간 선정 (heatmap 없음)";
 }
 
-std::string estimate_message(double minutes) {
-    const auto megabytes = std::max<std::int64_t>(whole_number(std::floor(25 * minutes)), 1);
-    return "원본 720p 다운로드 (" + std::to_string(whole_number(minutes)) + "분 영상, 예상 ~" +
+std::string estimate_message(std::optional<double> minutes) {
+    if (!minutes) return "원본 720p 다운로드 (영상 길이 정보 없음)";
+    const auto megabytes = std::max<std::int64_t>(whole_number(std::floor(25 * *minutes)), 1);
+    return "원본 720p 다운로드 (" + std::to_string(whole_number(*minutes)) + "분 영상, 예상 ~" +
            std::to_string(megabytes) + "MB)";
 }
 
@@ -133,8 +135,12 @@ Result<fs::path> download_source(const AppHandle& app, const Tools& tools, const
     return err("원본 임시 파일을 찾을 수 없습니다");
 }
 
+std::string clip_file_name(std::string_view title, std::size_t i) {
+    return std::string(title) + " - Short " + std::to_string(i) + ".mp4";
+}
+
 Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOptions& opts,
-                    const std::vector<ClipRange>& ranges, const std::string& safe_title, const fs::path& source,
+                    const std::vector<ClipRange>& ranges, std::string_view clip_title, const fs::path& source,
                     std::chrono::milliseconds limit) {
     const std::size_t n = ranges.size();
     const double step = 50.0 / static_cast<double>(n);
@@ -145,7 +151,7 @@ Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOption
         report(app, "converting",
                "쇼츠 " + of + " 변환 중 (" + clock_text(range.start) + "~" + clock_text(range.end) + ")",
                50 + static_cast<double>(i - 1) * step + 1);
-        const fs::path clip = fs::path(opts.output_dir) / (safe_title + " - Short " + std::to_string(i) + ".mp4");
+        const fs::path clip = fs::path(opts.output_dir) / clip_file_name(clip_title, i);
         SpawnSpec spec = make_command(tools.ffmpeg);
         spec.args = clip_args(range, path_text(source), layout, path_text(clip));
         auto run = run_collect_within(std::move(spec), limit);
@@ -179,10 +185,18 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     const std::string title = title_it != info->end() && title_it->is_string() ? title_it->get<std::string>() : "video";
     const std::string safe_title = sanitize_filename(title);
 
-    const auto ranges = find_peaks(*info, clamp_shorts_count(opts.shorts_count), clamp_clip_seconds(opts.clip_duration));
-    const std::size_t n = ranges.size();
-    const double minutes = video_duration(*info) / 60;
-    report(app, "downloading", selection_message(*info, n), 2);
+    const std::uint32_t count = clamp_shorts_count(opts.shorts_count);
+    const std::uint32_t clip_seconds = clamp_clip_seconds(opts.clip_duration);
+    // Without a length every range would be (0, 0), and ffmpeg takes "-t 0" for no limit at
+    // all: the ranges then wait for the length measured on the downloaded source, spread
+    // evenly, which always gives `count` of them.
+    const double probed_seconds = video_duration(*info);
+    const bool length_known = probed_seconds > 0;
+    std::vector<ClipRange> ranges;
+    if (length_known) ranges = find_peaks(*info, count, clip_seconds);
+    const std::size_t n = length_known ? ranges.size() : count;
+    const std::optional<double> minutes = length_known ? std::optional(probed_seconds / 60) : std::nullopt;
+    report(app, "downloading", selection_message(*info, length_known, n), 2);
 
     // ffmpeg writes the clips but makes no folder: a missing one is made now, so that a
     // folder that cannot be made fails before the long source download, not after it.
@@ -196,11 +210,21 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     sweep_source_leftovers(app.temp_dir, source_name);
 
     report(app, "downloading", estimate_message(minutes), 3);
-    auto source = download_source(app, *tools, opts, cookies, source_path, limits.source(minutes));
+    auto source = download_source(app, *tools, opts, cookies, source_path, limits.source(minutes.value_or(0)));
     if (!source) return std::move(source).take_error();
+    if (!length_known) {
+        const auto measured = measured_duration(tools->ffmpeg, path_text(*source));
+        if (!measured) {
+            remove_quietly(*source);
+            return err("영상 길이를 확인할 수 없어 쇼츠를 만들 수 없습니다");
+        }
+        ranges = find_peaks(json{{"duration", *measured}}, count, clip_seconds);
+    }
 
     report(app, "converting", "✅ 원본 받기 완료 (쇼츠 변환 시작)", 50);
-    if (auto encoded = encode_clips(app, *tools, opts, ranges, safe_title, *source, limits.clip); !encoded) {
+    // Cut for the longest suffix, the last clip's, so that every clip keeps the same title.
+    const std::string_view clip_title = fit_file_name(safe_title, clip_file_name("", n));
+    if (auto encoded = encode_clips(app, *tools, opts, ranges, clip_title, *source, limits.clip); !encoded) {
         return std::move(encoded).take_error();
     }
 

@@ -52,7 +52,24 @@ TEST(FormatArgs, RateValueAndPremierePrefix) {
     EXPECT_FALSE(is_premiere_format("Premiere-1080"));
 }
 
-const DownloadPaths kPaths{"/tmp/orvelydl-fp-1-2.txt", "/data/binaries", "/out/%(title)s.%(ext)s"};
+const DownloadPaths kPaths = download_paths("/tmp/orvelydl-fp-1-2.txt", "/data/binaries", "/out");
+
+TEST(DownloadArgs, TemplatesInTheOutputFolder) {
+    EXPECT_EQ(kPaths.final_path_file, "/tmp/orvelydl-fp-1-2.txt");
+    EXPECT_EQ(kPaths.ffmpeg_dir, "/data/binaries");
+    EXPECT_EQ(kPaths.output_template, "/out/%(filename_title).200B.%(ext)s");
+    EXPECT_EQ(kPaths.chapter_template,
+              "/out/%(filename_title).80B - %(section_number)03d %(section_title).45B [%(id).24B].%(ext)s");
+    // Folder given, expected prefix of both templates.
+    const std::pair<const char*, const char*> folders[] = {
+        {"/out/", "/out/"}, {"", ""}, {"rel/dir", "rel/dir/"}, {"/bad\xff", "/bad\uFFFD/"}};
+    for (const auto& [folder, prefix] : folders) {
+        SCOPED_TRACE(folder);
+        const auto paths = download_paths("", "", folder);
+        EXPECT_EQ(paths.output_template, std::string(prefix) + kMainFileTemplate);
+        EXPECT_EQ(paths.chapter_template, std::string(prefix) + kChapterFileTemplate);
+    }
+}
 
 Words fixed_head(const std::string& selector) {
     return {"--newline",        "--no-playlist",       "--no-mtime",         "--no-color",
@@ -60,7 +77,8 @@ Words fixed_head(const std::string& selector) {
             "--fragment-retries", "10",                "--retries",          "10",
             "--retry-sleep",    "fragment:exp=1:8",    "--print-to-file",    "after_move:%(filepath)s",
             kPaths.final_path_file, "--ffmpeg-location", kPaths.ffmpeg_dir,  "-f",
-            selector,           "-o",                  kPaths.output_template};
+            selector,           "--parse-metadata",    "%(title)S:(?P<filename_title>.*)",
+            "-o",               kPaths.output_template};
 }
 
 Words tail_after_head(const DownloadOptions& o) {
@@ -127,7 +145,7 @@ TEST(DownloadArgs, CommandLines) {
          }),
          {"--merge-output-format", "mp4", "--sponsorblock-remove",
           "sponsor,selfpromo,interaction,intro,outro,music_offtopic", "--limit-rate", "3M", "--cookies-from-browser",
-          "chrome", "--split-chapters", "--download-sections", "*00:01:00-00:02:30", "--live-from-start",
+          "chrome", "--split-chapters", "-o", "chapter:" + kPaths.chapter_template, "--download-sections", "*00:01:00-00:02:30", "--live-from-start",
           "--wait-for-video", "0", "--", "https://v/1"}},
         {"blank texts add nothing",
          opts([](auto& o) {

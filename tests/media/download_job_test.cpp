@@ -10,6 +10,7 @@
 
 #include "media/convert.hpp"
 #include "media/current_job.hpp"
+#include "media/download_args.hpp"
 #include "media/fake_tools.hpp"
 #include "media/shorts_job.hpp"
 #include "media/video_info.hpp"
@@ -117,8 +118,9 @@ TEST_F(DownloadJob, Mp4RunReportsProgressAndFinishes) {
     const std::string fp_file = *(at("--print-to-file") + 2);
     EXPECT_EQ(std::filesystem::path(fp_file).parent_path(), tools.dir / "tmp");
     EXPECT_EQ(*(at("--ffmpeg-location") + 1), tools.bins().string());
-    EXPECT_EQ(*(at("-o") + 1), (out / "%(title)s.%(ext)s").string());
-    EXPECT_NE(at("--split-chapters"), argv.end());
+    EXPECT_EQ(*(at("-o") + 1), (out / kMainFileTemplate).string());
+    ASSERT_NE(at("--split-chapters"), argv.end());
+    EXPECT_EQ(*(at("--split-chapters") + 2), "chapter:" + (out / kChapterFileTemplate).string());
     EXPECT_EQ(argv.back(), "https://v/1");
     EXPECT_EQ(argv[argv.size() - 2], "--");
     EXPECT_TRUE(temp_is_empty());

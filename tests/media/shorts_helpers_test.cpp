@@ -31,6 +31,40 @@ TEST(SanitizeFilename, ReplacesTheNineReservedCharactersAndTrims) {
     for (const auto& [in, out] : cases) EXPECT_EQ(sanitize_filename(in), out) << in;
 }
 
+TEST(FitFileName, CutsBetweenCharactersToFitWithTheSuffix) {
+    const std::string a(255, 'a');
+    const auto times = [](std::string_view piece, std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += piece;
+        return s;
+    };
+    const std::string clip = " - Short 1.mp4";  // 14 bytes: 241 are left for the name
+    const struct {
+        const char* name;
+        std::string title, suffix, fitted;
+    } cases[] = {
+        {"fits unchanged", "짧은 제목 · short", clip, "짧은 제목 · short"},
+        {"ASCII exactly at the limit", a.substr(0, 241), clip, a.substr(0, 241)},
+        {"ASCII one over", a.substr(0, 242), clip, a.substr(0, 241)},
+        {"Korean cut before the character that would cross", times("가", 100), clip, times("가", 80)},
+        {"Korean with a suffix that leaves a whole character", times("가", 100), ".mp4", times("가", 83)},
+        {"four-byte emoji across the cut is left out", a.substr(0, 239) + "😀b", clip, a.substr(0, 239)},
+        {"four-byte emoji ending at the cut is kept", a.substr(0, 237) + "😀tail", clip, a.substr(0, 237) + "😀"},
+        {"empty title", "", clip, ""},
+        {"suffix alone too long", "title", std::string(300, 's'), ""},
+        {"suffix alone exactly the limit", "title", a, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string_view fitted = fit_file_name(c.title, c.suffix);
+        EXPECT_EQ(fitted, c.fitted);
+        EXPECT_TRUE(c.title.starts_with(fitted));
+        if (c.suffix.size() <= kMaxFileNameBytes) {
+            EXPECT_LE(fitted.size() + c.suffix.size(), kMaxFileNameBytes);
+        }
+    }
+}
+
 TEST(ShortsLimits, ClampCountAndLength) {
     const std::pair<std::uint32_t, std::uint32_t> counts[] = {{0, 1}, {1, 1}, {10, 10}, {11, 10}, {4294967295U, 10}};
     for (const auto& [in, out] : counts) EXPECT_EQ(clamp_shorts_count(in), out) << in;

@@ -250,7 +250,7 @@ TEST_F(ShortsJob, OptionsClampedAndTitleAndLayoutRead) {
          "원본 720p 다운로드 (60분 영상, 예상 ~1500MB)"},
         {2, 10, R"({"title":"","duration":212})", "", 2, "10", " - Short 1.mp4", "-vf",
          "원본 720p 다운로드 (3분 영상, 예상 ~88MB)"},
-        {1, 10, R"({"title":7})", "blur", 1, "0", "video - Short 1.mp4", "-filter_complex",
+        {1, 10, R"({"title":7,"duration":2})", "blur", 1, "2", "video - Short 1.mp4", "-filter_complex",
          "원본 720p 다운로드 (0분 영상, 예상 ~1MB)"},
     };
     for (const auto& c : cases) {
@@ -273,6 +273,103 @@ TEST_F(ShortsJob, OptionsClampedAndTitleAndLayoutRead) {
         EXPECT_EQ(encodes[0][7], c.layout_flag);
         EXPECT_EQ(encodes[0].back(), (out / c.first_clip).string());
         EXPECT_EQ(reports()[2].message, c.estimate);
+    }
+}
+
+TEST_F(ShortsJob, UnknownLengthIsMeasuredOnTheSourceAndSplitEvenly) {
+    fs::copy_file(fs::path(ORVEL_FIXTURES) / "shorts" / "ffprobe", bin() / "ffprobe");
+    opts.shorts_count = 2;
+    opts.clip_duration = 10;
+    const struct {
+        const char* probe;
+        const char* measured;
+        Args first, second;  // "-ss" and "-t" of each encode
+        const char* first_report;
+    } cases[] = {
+        {R"({"title":"T"})", "60.000000\n", {"15", "10"}, {"35", "10"}, "쇼츠 1/2 변환 중 (00:00:15~00:00:25)"},
+        {R"({"title":"T","duration":-5})", "60\n", {"15", "10"}, {"35", "10"}, "쇼츠 1/2 변환 중 (00:00:15~00:00:25)"},
+        // A heatmap cannot be placed on a length nobody knows: the clips are spread evenly.
+        {R"({"title":"T","duration":0,"heatmap":[{"start_time":1,"end_time":2,"value":1}]})", "100.5\n",
+         {"28.5", "10"}, {"62", "10"}, "쇼츠 1/2 변환 중 (00:00:28~00:00:38)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.probe);
+        fs::remove(bin() / "calls.log");
+        {
+            std::lock_guard hold(lock);
+            events.clear();
+        }
+        set("probe.out", std::string(c.probe) + "\n");
+        set("ffprobe.out", c.measured);
+        const auto result = run();
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(*result, "2개 생성");
+        const auto r = reports();
+        ASSERT_EQ(r.size(), 9U);
+        EXPECT_EQ(r[1].message, "균등 분할로 2개 구간 선정 (heatmap 없음)");
+        EXPECT_EQ(r[2].message, "원본 720p 다운로드 (영상 길이 정보 없음)");
+        EXPECT_EQ(r[4].message, c.first_report);
+        EXPECT_EQ(r[8].message, "✨ 쇼츠 2개 생성 완료!");
+        EXPECT_EQ(calls("ffprobe"), (std::vector<Args>{{"-v", "error", "-show_entries", "format=duration", "-of",
+                                                       "default=nw=1:nk=1", source().string()}}));
+        const auto encodes = calls("ffmpeg");
+        ASSERT_EQ(encodes.size(), 2U);
+        EXPECT_EQ(Args({encodes[0][2], encodes[0][4]}), c.first);
+        EXPECT_EQ(Args({encodes[1][2], encodes[1][4]}), c.second);
+        EXPECT_FALSE(fs::exists(source()));
+    }
+}
+
+TEST_F(ShortsJob, UnknownLengthThatCannotBeMeasuredFailsBeforeAnyClip) {
+    set("probe.out", R"({"title":"T"})" "\n");
+    const struct {
+        const char* name;
+        bool ffprobe;
+        std::vector<std::pair<std::string, std::string>> files;
+    } cases[] = {
+        {"no ffprobe", false, {}},
+        {"no number", true, {{"ffprobe.out", "N/A\n"}}},
+        {"zero", true, {{"ffprobe.out", "0.000000\n"}}},
+        {"ffprobe fails", true, {{"ffprobe.code", "1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"ffprobe", "ffprobe.out", "ffprobe.code", "calls.log"}) fs::remove(bin() / name);
+        if (c.ffprobe) fs::copy_file(fs::path(ORVEL_FIXTURES) / "shorts" / "ffprobe", bin() / "ffprobe");
+        for (const auto& [name, content] : c.files) set(name, content);
+        {
+            std::lock_guard hold(lock);
+            events.clear();
+        }
+        const auto result = run();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), "영상 길이를 확인할 수 없어 쇼츠를 만들 수 없습니다");
+        EXPECT_EQ(calls("download").size(), 1U);
+        EXPECT_TRUE(calls("ffmpeg").empty());
+        EXPECT_FALSE(fs::exists(source()));
+        EXPECT_TRUE(fs::is_empty(out.path()));
+        EXPECT_EQ(reports().back().message, "원본 720p 다운로드 (영상 길이 정보 없음)");
+        EXPECT_FALSE(current_pid());
+    }
+}
+
+TEST_F(ShortsJob, LongTitleIsCutToFitEveryClipName) {
+    std::string title = "A/B ";
+    for (int i = 0; i < 90; ++i) title += "가";  // 274 bytes
+    set("probe.out", json{{"title", title}, {"duration", 1000}}.dump() + "\n");
+    opts.shorts_count = 10;
+    opts.clip_duration = 5;
+    ASSERT_TRUE(run());
+    // " - Short 10.mp4" leaves 240 bytes: the 78th "가" ends at 238, the 79th would reach 241.
+    std::string kept = "A_B ";
+    for (int i = 0; i < 78; ++i) kept += "가";
+    const auto encodes = calls("ffmpeg");
+    ASSERT_EQ(encodes.size(), 10U);
+    for (std::size_t i = 1; i <= 10; ++i) {
+        const fs::path clip(encodes[i - 1].back());
+        EXPECT_EQ(clip, out / (kept + " - Short " + std::to_string(i) + ".mp4"));
+        EXPECT_LE(clip.filename().string().size(), 255U);
+        EXPECT_TRUE(fs::exists(clip));
     }
 }
 
