@@ -222,8 +222,9 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     }
 
     report(app, "converting", "✅ 원본 받기 완료 (쇼츠 변환 시작)", 50);
-    // Cut for the longest suffix, the last clip's, so that every clip keeps the same title.
-    const std::string_view clip_title = fit_file_name(safe_title, clip_file_name("", n));
+    // Cut for the longest suffix, the last clip's, so that every clip keeps the same title;
+    // like the safe title, it ends in no white space.
+    const std::string_view clip_title = text::trim_end(fit_file_name(safe_title, clip_file_name("", n)));
     if (auto encoded = encode_clips(app, *tools, opts, ranges, clip_title, *source, limits.clip); !encoded) {
         return std::move(encoded).take_error();
     }

@@ -253,5 +253,117 @@ TEST_F(RealTools, TracebackGivesTheExceptionLine) {
     EXPECT_EQ(info.error().find('\n'), std::string::npos) << info.error();
 }
 
+// Downloads of a site whose description (handed to the real yt-dlp by the stand-in
+// tests/fixtures/described/yt-dlp) carries what no loopback file does: a title, chapters,
+// subtitles and a thumbnail. yt-dlp runs from a working folder of its own, which must stay
+// empty.
+class DescribedSite : public RealTools {
+protected:
+    void SetUp() override {
+        RealTools::SetUp();
+        if (HasFatalFailure()) return;
+        fs::remove(bins / "yt-dlp");
+        fs::create_symlink(ORVEL_FIXTURES "/described/yt-dlp", bins / "yt-dlp");
+        fs::create_directories(workdir);
+        testing::write_file(bins / "workdir", workdir.string());
+        testing::write_file(served / "ko.vtt", "WEBVTT\n\n00:00:00.000 --> 00:00:02.000\n안녕하세요\n");
+        auto made = run_tool("/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v",
+                                                 "1", (served / "thumb.jpg").string()});
+        ASSERT_EQ(made.status.code, 0) << made.err;
+    }
+    void describe(const std::string& title, const std::string& second_chapter) {
+        const json description{
+            {"id", "clip"},
+            {"title", title},
+            {"ext", "mp4"},
+            {"url", url("clip.mp4")},
+            {"webpage_url", url("clip.mp4")},
+            {"duration", 3},
+            {"extractor", "generic"},
+            {"extractor_key", "Generic"},
+            {"thumbnail", url("thumb.jpg")},
+            {"subtitles", {{"ko", {{{"url", url("ko.vtt")}, {"ext", "vtt"}}}}}},
+            {"chapters",
+             {{{"start_time", 0}, {"end_time", 1}, {"title", "첫 장: 시작?"}},
+              {{"start_time", 1}, {"end_time", 2}, {"title", second_chapter}},
+              {{"start_time", 2}, {"end_time", 3}, {"title", "끝"}}}},
+        };
+        testing::write_file(bins / "description.json", description.dump() + "\n");
+    }
+    static std::vector<std::string> names_in(const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path workdir = tools.dir / "workdir";
+};
+
+TEST_F(DescribedSite, ChapterFilesGoIntoTheOutputFolderUnderYtDlpsNames) {
+    describe("Loopback chapters", "둘째");
+    auto o = options("mp4-720");
+    o.output_dir = (out / "not yet made").string();  // yt-dlp makes it, as before
+    o.split_chapters = true;
+    o.subtitles_enabled = true;
+    o.subtitle_langs = "ko";
+    auto r = download_video(app, o);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(names_in(out / "not yet made"), (std::vector<std::string>{
+                                                  "Loopback chapters - 001 첫 장： 시작？ [clip].mp4",
+                                                  "Loopback chapters - 002 둘째 [clip].mp4",
+                                                  "Loopback chapters - 003 끝 [clip].mp4",
+                                                  "Loopback chapters.ko.srt",
+                                                  "Loopback chapters.mp4",
+                                              }));
+    EXPECT_TRUE(fs::is_empty(workdir));
+    EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));  // the final-path file is gone
+}
+
+TEST_F(DescribedSite, LongKoreanTitleFitsEveryNameWritten) {
+    // 144 Korean characters among spaces and reserved characters, which yt-dlp widens to
+    // three bytes each: 516 bytes.
+    std::string title;
+    for (int i = 0; i < 12; ++i) title += "한국어로 된 아주 긴 제목: 정말|";
+    std::string second_chapter;
+    for (int i = 0; i < 10; ++i) second_chapter += "두 번째 장?";
+    describe(title, second_chapter);
+    const std::string beginning = "한국어로 된 아주 긴 제목";
+    const struct {
+        const char* format_id;
+        bool extras;  // subtitles and chapters
+        std::vector<std::string> endings;
+    } cases[] = {
+        {"mp4-720", true, {" [clip].mp4", " [clip].mp4", " [clip].mp4", ".ko.srt", ".mp4"}},
+        {"mp3", false, {".mp3"}},
+        {"premiere-720", false, {".mov"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format_id);
+        fs::remove_all(out);
+        auto o = options(c.format_id);
+        o.split_chapters = o.subtitles_enabled = c.extras;
+        o.subtitle_langs = "ko";
+        auto r = download_video(app, o);
+        ASSERT_TRUE(r.ok()) << r.error();
+        const auto names = names_in(out);
+        ASSERT_EQ(names.size(), c.endings.size());
+        std::vector<std::string> endings = c.endings;
+        for (const auto& name : names) {
+            SCOPED_TRACE(name);
+            EXPECT_TRUE(name.starts_with(beginning));
+            EXPECT_LE(name.size(), 255U);
+            const auto ending = std::find_if(endings.begin(), endings.end(), [&](const std::string& e) {
+                return name.ends_with(e);
+            });
+            ASSERT_NE(ending, endings.end());
+            endings.erase(ending);
+            // The whole file keeps as much of the title as fits: 200 bytes of it.
+            EXPECT_TRUE(name.ends_with(" [clip].mp4") || name.size() >= 190);
+        }
+        EXPECT_TRUE(fs::is_empty(workdir));
+    }
+}
+
 }  // namespace
 }  // namespace orvel

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "base/subprocess.hpp"
+#include "media/sanitize_filename.hpp"
 #include "media/shorts_job.hpp"
 #include "support/temp_dir.hpp"
 
@@ -71,6 +73,10 @@ protected:
         for (const char* tool : {"ffmpeg", "ffprobe"}) fs::create_symlink(fs::path("/usr/bin") / tool, bin() / tool);
         app.data_dir = data.path();
         app.temp_dir = tmp.path();
+        app.on_emit = [this](std::string_view, const std::string& payload) {
+            std::lock_guard hold(lock);
+            messages.push_back(json::parse(payload)["message"]);
+        };
     }
     void TearDown() override {
         server.stop();
@@ -79,10 +85,11 @@ protected:
 
     fs::path bin() const { return data / "binaries"; }
 
-    void expect_clips(const std::string& title, std::size_t count) {
+    void expect_clips(const std::string& title, std::size_t count, double seconds = 15) {
         for (std::size_t i = 1; i <= count; ++i) {
             const fs::path clip = out / (title + " - Short " + std::to_string(i) + ".mp4");
             SCOPED_TRACE(clip.string());
+            EXPECT_LE(clip.filename().string().size(), 255U);
             const json info = probe_clip(clip);
             ASSERT_TRUE(info.is_object());
             std::map<std::string, json> streams;
@@ -93,13 +100,20 @@ protected:
             EXPECT_EQ(streams["video"]["height"], 1920);
             EXPECT_EQ(streams["video"]["sample_aspect_ratio"], "1:1");  // square pixels
             EXPECT_EQ(streams["audio"]["codec_name"], "aac");
-            EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), 15.0, 0.5);
+            EXPECT_NEAR(std::stod(info["format"]["duration"].get<std::string>()), seconds, 0.5);
         }
         EXPECT_FALSE(fs::exists(out / (title + " - Short " + std::to_string(count + 1) + ".mp4")));
         EXPECT_TRUE(fs::is_empty(tmp.path()));  // the source is gone
     }
 
+    bool reported(const std::string& message) {
+        std::lock_guard hold(lock);
+        return std::find(messages.begin(), messages.end(), message) != messages.end();
+    }
+
     TempDir site, data, tmp, out;
+    std::mutex lock;
+    std::vector<std::string> messages;
     httplib::Server server;
     std::thread serving;
     int port = 0;
@@ -167,6 +181,42 @@ TEST_F(ShortsEndToEnd, TracebackGivesTheExceptionLine) {
     EXPECT_TRUE(result.error().starts_with("FileNotFoundError: could not find chrome cookies database")) << result.error();
     EXPECT_EQ(result.error().find('\n'), std::string::npos) << result.error();
     EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+TEST_F(ShortsEndToEnd, UnknownLengthCutFromTheMeasuredSource) {
+    // The plain file gives yt-dlp's generic extractor no duration.
+    fs::create_symlink("/usr/bin/yt-dlp", bin() / "yt-dlp");
+    const ShortsOptions opts{url.substr(0, url.rfind('/') + 1) + "v.mp4", out.path().string(), 2, 5, "center", ""};
+    const auto result = generate_shorts(app, opts);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, "2개 생성");
+    EXPECT_TRUE(reported("원본 720p 다운로드 (영상 길이 정보 없음)"));
+    EXPECT_TRUE(reported("쇼츠 1/2 변환 중 (00:00:17~00:00:22)"));  // 60 s measured: (17.5, 22.5)
+    EXPECT_TRUE(reported("쇼츠 2/2 변환 중 (00:00:37~00:00:42)"));
+    expect_clips("v", 2, 5);
+}
+
+TEST_F(ShortsEndToEnd, LongKoreanTitleFitsTheClipNames) {
+    std::string title;
+    for (int i = 0; i < 12; ++i) title += "한국어로 된 아주 긴 제목: 정말|";  // 516 bytes
+    write_file(bin() / "description.json",
+               json{{"id", "v"}, {"title", title}, {"ext", "mp4"}, {"duration", 60},
+                    {"url", url.substr(0, url.rfind('/') + 1) + "v.mp4"}, {"extractor", "generic"},
+                    {"extractor_key", "Generic"}}
+                       .dump() + "\n");
+    fs::create_symlink(ORVEL_FIXTURES "/described/yt-dlp", bin() / "yt-dlp");
+    const ShortsOptions opts{url, out.path().string(), 2, 5, "center", ""};
+    const auto result = generate_shorts(app, opts);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, "2개 생성");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out.path())) names.push_back(e.path().filename().string());
+    ASSERT_EQ(names.size(), 2U);
+    const std::string kept = names[0].substr(0, names[0].rfind(" - Short "));
+    EXPECT_TRUE(sanitize_filename(title).starts_with(kept));
+    // " - Short 2.mp4" leaves 241 bytes; the cut falls inside "긴" after "아주 ", whose space goes too.
+    EXPECT_EQ(kept.size(), 238U);
+    expect_clips(kept, 2, 5);
 }
 
 }  // namespace
