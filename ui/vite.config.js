@@ -8,5 +8,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['tests/unit/**/*.test.{js,jsx}'],
     setupFiles: ['tests/unit/setup.js'],
+    // Waits run on each test's own clock (tests/unit/setup.js); this bound on the machine's
+    // clock is only for a test that hangs, however busy the machine.
+    testTimeout: 120_000,
   },
 });

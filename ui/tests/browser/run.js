@@ -61,6 +61,9 @@ const browser = await chromium.launchPersistentContext(profile, {
   ],
 });
 
+// Every check waits for its outcome; this bound is only for a check that hangs, however busy the machine.
+browser.setDefaultTimeout(120_000);
+
 let passed = 0;
 let failed = 0;
 try {

@@ -109,11 +109,16 @@ export const scenarios = [
   {
     name: 'main',
     fullPage: true,
-    bridge: { answers: { ...quiet, check_binaries_ready: true }, infoByUrl: { 'https://www.youtube.com/watch?v=night': info } },
+    bridge: {
+      answers: { ...quiet, check_binaries_ready: true }, infoByUrl: { 'https://www.youtube.com/watch?v=night': info },
+      held: ['get_video_info'],
+    },
     async check(page) {
       const field = page.getByPlaceholder('링크를 복사하거나 끌어다 놓으세요');
       await field.pressSequentially('https://www.youtube.com/watch?v=night', { delay: 5 });
       await page.getByText('정보 불러오는 중...').waitFor();
+      await page.waitForFunction(() => window.__calls.some((c) => c.args.url === 'https://www.youtube.com/watch?v=night'));
+      await page.evaluate(() => window.__release());
       await page.getByRole('heading', { name: info.title }).waitFor();
       assert.equal(await page.getByText('🎬 최대 4K (2160p60) VP9').count(), 1);
       assert.equal(await page.getByText('⏱ 1:02:05').count(), 1);

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent } from '@testing-library/react';
 import { deferred, installNative } from './native.js';
 import { mainButton, renderMain, sampleInfo, screen, urlField, waitFor } from './render.jsx';
@@ -7,17 +7,12 @@ const settle = () => act(async () => {
   for (let i = 0; i < 20; i += 1) await Promise.resolve();
 });
 const type = (text) => act(() => fireEvent.change(urlField(), { target: { value: text } }));
-// Only after the first screen is up: Testing Library's waits need real timers.
-const fakeTimers = () => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
 const hint = () => screen.queryByText('정보 불러오는 중...');
 
 describe('information lookup', () => {
-  afterEach(() => vi.useRealTimers());
-
   it('waits 500 ms after the last edit, restarting on each edit, and sends the trimmed, normalised link', async () => {
     const native = installNative().on('get_video_info', () => sampleInfo);
     await renderMain();
-    fakeTimers();
     await type(' https://www.sooplive.com/v/1');
     expect(hint()).not.toBeNull();
     await act(() => vi.advanceTimersByTimeAsync(400));
@@ -36,8 +31,7 @@ describe('information lookup', () => {
     'sends nothing and removes the card for %j', async (text) => {
       const native = installNative().on('get_video_info', () => sampleInfo);
       await renderMain();
-      fakeTimers();
-      await type('HTTPS://YOUTU.BE/a');
+        await type('HTTPS://YOUTU.BE/a');
       await act(() => vi.advanceTimersByTimeAsync(500));
       await settle();
       expect(screen.getByText('테스트 영상')).toBeTruthy();
@@ -55,7 +49,6 @@ describe('information lookup', () => {
     const answers = {};
     native.on('get_video_info', ({ url }) => (answers[url] = deferred()).promise);
     const { container } = await renderMain();
-    fakeTimers();
     await type('https://youtu.be/old');
     await act(() => vi.advanceTimersByTimeAsync(500));
     await type('https://youtu.be/new');
@@ -89,7 +82,7 @@ describe('information lookup', () => {
     });
     const { container } = await renderMain();
     await type('https://youtu.be/x');
-    await screen.findByText('테스트 영상', {}, { timeout: 2000 });
+    await screen.findByText('테스트 영상');
     fail = true;
     await type('https://youtu.be/y');
     await waitFor(() => expect(container.querySelector('.error')?.textContent).toBe('⚠ ERROR: [youtube] x: Video unavailable'));
@@ -136,7 +129,7 @@ async function readyForm(native, info = sampleInfo, url = 'https://youtu.be/abc'
   const view = await renderMain();
   await waitFor(() => expect(screen.getByPlaceholderText('폴더를 선택해주세요').value).not.toBe(''));
   await type(url);
-  await screen.findByText(info.title, {}, { timeout: 2000 });
+  await screen.findByText(info.title);
   return view;
 }
 
@@ -152,7 +145,7 @@ describe('enqueueJob', () => {
     await renderMain();
     expect(mainButton().disabled).toBe(true);
     await type('https://youtu.be/abc');
-    await screen.findByText('테스트 영상', {}, { timeout: 2000 });
+    await screen.findByText('테스트 영상');
     expect(mainButton().disabled).toBe(true);
     native.on('plugin:dialog|open', () => '/picked');
     fireEvent.click(screen.getByText('📁 저장위치'));
@@ -271,7 +264,7 @@ describe('enqueueJob', () => {
     fireEvent.click(screen.getByText('라이브 처음부터 녹화'));
     await type('https://youtu.be/vod');
     native.on('get_video_info', () => sampleInfo);
-    await screen.findByText('테스트 영상', {}, { timeout: 2000 });
+    await screen.findByText('테스트 영상');
     expect(screen.queryByText('라이브 처음부터 녹화')).toBeNull();
     expect(screen.getByText('1개 활성')).toBeTruthy();
     fireEvent.click(mainButton());

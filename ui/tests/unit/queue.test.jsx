@@ -21,7 +21,7 @@ function jobNative() {
 
 async function addJob(name) {
   fireEvent.change(urlField(), { target: { value: `https://youtu.be/${name}` } });
-  await screen.findByText(`영상 ${name}`, { selector: 'h2' }, { timeout: 2000 });
+  await screen.findByText(`영상 ${name}`, { selector: 'h2' });
   fireEvent.click(mainButton());
 }
 

@@ -96,7 +96,7 @@ describe('clipboard, save folder and notification permission', () => {
     renderApp();
     fireEvent.click(await screen.findByRole('button', { name: '⬇ 다운로드 시작' }));
     await waitFor(() => expect(urlField().value).toBe('https://youtu.be/abc'));
-    await screen.findByText('클립', {}, { timeout: 2000 });
+    await screen.findByText('클립');
     expect(native.callsOf('get_video_info')[0].args).toEqual({ url: 'https://youtu.be/abc' });
   });
 
@@ -107,7 +107,7 @@ describe('clipboard, save folder and notification permission', () => {
     native.on('get_video_info', () => { throw '영상 없음'; });
     const { container } = await renderMain();
     fireEvent.change(urlField(), { target: { value: '  https://vimeo.com/1  ' } });
-    await screen.findByText('⚠ 영상 없음', {}, { timeout: 2000 });
+    await screen.findByText('⚠ 영상 없음');
 
     clipboard = 'no link here';
     await act(async () => window.dispatchEvent(new Event('focus')));

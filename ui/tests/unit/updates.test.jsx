@@ -75,7 +75,7 @@ describe('update banners', () => {
     await renderMain();
     await waitFor(() => expect(screen.getByPlaceholderText('폴더를 선택해주세요').value).not.toBe(''));
     fireEvent.change(urlField(), { target: { value: 'https://youtu.be/a' } });
-    await screen.findByText('테스트 영상', { selector: 'h2' }, { timeout: 2000 });
+    await screen.findByText('테스트 영상', { selector: 'h2' });
     fireEvent.click(screen.getByRole('button', { name: '⬇ 다운로드 시작' }));
     await waitFor(() => expect(native.callsOf('download_video')).toHaveLength(1));
     expect(screen.getByRole('button', { name: 'DMG 열기' }).disabled).toBe(true);
