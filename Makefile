@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup page configure build run test test-native test-page test-e2e
+.PHONY: setup page configure build run test test-native test-page test-e2e test-under-load test-e2e-under-load
 
 setup:
 	@scripts/setup
@@ -31,3 +31,16 @@ test-e2e: build
 	@tests/e2e/run $(BUILD)
 
 test: test-native test-page test-e2e
+
+# Runs $(1) while every core is contended $(2) times over, as on a busy shared machine:
+# stress-ng keeps that many CPU hogs running for the whole run and is stopped by its process
+# id however the run ends (its own time-out only guards a run killed outright).
+under_load = stress-ng --cpu $$(($(2) * $$(nproc))) --timeout 3h --quiet & hogs=$$!; \
+	trap 'kill $$hogs 2>/dev/null; wait $$hogs 2>/dev/null' EXIT; \
+	$(1)
+
+test-under-load: build
+	@$(call under_load,ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) && cd ui && npm test --silent,2)
+
+test-e2e-under-load: build
+	@$(call under_load,tests/e2e/run $(BUILD),1)

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/subprocess.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvel {
@@ -31,9 +32,9 @@ struct Answers {
             cv.notify_all();
         };
     }
-    bool wait_for(std::size_t n, std::chrono::milliseconds limit = 5000ms) {
+    bool wait_for(std::size_t n) {
         std::unique_lock l(m);
-        return cv.wait_for(l, limit, [&] { return got.size() >= n; });
+        return cv.wait_for(l, testing::kHangLimit, [&] { return got.size() >= n; });
     }
 };
 
@@ -64,24 +65,20 @@ protected:
     testing::ScopedEnv log{"ORVEL_OPENER_LOG", (dir / "opened").string()};
 
     std::string opened() {
-        // The opener runs on its own; give it a moment to write its log.
-        for (int i = 0; i < 100; ++i) {
-            auto text = testing::read_file(dir / "opened");
-            if (!text.empty()) return text;
-            std::this_thread::sleep_for(20ms);
-        }
-        return "";
+        // The opener runs on its own; wait until it has written its log.
+        testing::eventually([&] { return !testing::read_file(dir / "opened").empty(); });
+        return testing::read_file(dir / "opened");
     }
 };
 
 TEST_F(OpenCommands, OpenUrlPassesTheAddressAndAnswersBeforeTheOpenerEnds) {
-    testing::ScopedEnv sleep{"ORVEL_OPENER_SLEEP", "2"};
+    // The opener lingers until the test ends: an answer at all shows that it was not awaited.
+    testing::write_file(dir / "hold", "");
+    testing::ScopedEnv hold{"ORVEL_OPENER_HOLD", (dir / "hold").string()};
     Answers a;
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(dispatch_command(handle(), "open_url", json{{"url", "https://example.com/a b?q=1&r=가"}},
                                  a.responder()));
-    ASSERT_TRUE(a.wait_for(1));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << "the opener sleeps 2 s; it must not be awaited";
+    ASSERT_TRUE(a.wait_for(1)) << "the opener lingers; it must not be awaited";
     ASSERT_TRUE(a.got[0].ok()) << a.got[0].error();
     EXPECT_EQ(*a.got[0], "null");
     EXPECT_EQ(opened(), "https://example.com/a b?q=1&r=가\n");
@@ -113,8 +110,7 @@ TEST_F(OpenCommands, OpenFolderPassesAnyTextButAnOptionUnchanged) {
     for (const auto& [text, passed] : cases) {
         EXPECT_EQ(*run_command(*handle(), "open_folder", json{{"path", text}}), "null");
         expected += std::string(passed) + "\n";
-        for (int i = 0; i < 250 && testing::read_file(dir / "opened") != expected; ++i)
-            std::this_thread::sleep_for(20ms);
+        testing::eventually([&] { return testing::read_file(dir / "opened") == expected; });
         EXPECT_EQ(testing::read_file(dir / "opened"), expected) << text;
     }
 }

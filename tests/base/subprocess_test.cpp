@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/tools_dir.hpp"
 
@@ -88,16 +89,11 @@ TEST(Subprocess, WaitWithLimitAndGroupSignal) {
     EXPECT_TRUE(alive(child->pid()));
     // The grandchild (sleep) is in the same group and ends with it.
     EXPECT_TRUE(child->signal_group(SIGTERM));
-    auto status = child->wait_for(5s);
+    auto status = child->wait_for(testing::kHangLimit);
     ASSERT_TRUE(status.ok()) << status.error();
     ASSERT_TRUE(status->has_value());
     EXPECT_EQ((*status)->signal, SIGTERM);
-    bool group_gone = false;
-    for (int i = 0; i < 100 && !group_gone; ++i) {
-        group_gone = !child->signal_group(0);
-        if (!group_gone) std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_TRUE(group_gone) << "no process should remain in the group";
+    EXPECT_TRUE(testing::eventually([&] { return !child->signal_group(0); })) << "no process should remain in the group";
 }
 
 TEST(Subprocess, FailedWaitIsTheSystemMessageNeverAnExitCode) {
@@ -138,21 +134,20 @@ TEST(Subprocess, FailedWaitIsTheSystemMessageNeverAnExitCode) {
 TEST(Subprocess, DroppedHandleLeavesTheChildRunningAndReapsIt) {
     TempDir dir;
     const auto marker = dir / "done";
+    const auto go = dir / "go";
     pid_t pid = -1;
     {
-        auto child = Subprocess::spawn(sh("sleep 0.3; touch '" + marker.string() + "'"));
+        // The child ends only when the test lets it, so it is surely running when the handle goes.
+        auto child = Subprocess::spawn(sh("i=0; while [ ! -e '" + go.string() + "' ] && [ $i -lt 12000 ]; do sleep 0.01; "
+                                          "i=$((i + 1)); done; touch '" + marker.string() + "'"));
         ASSERT_TRUE(child.ok());
         pid = child->pid();
     }
     EXPECT_TRUE(alive(pid));
-    for (int i = 0; i < 100 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_TRUE(std::filesystem::exists(marker)) << "the dropped child kept running to its end";
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; ++i) {
-        gone = !alive(pid) || !zombie(pid);
-        if (!gone) std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_TRUE(gone) << "the ended child was reaped";
+    testing::write_file(go, "");
+    EXPECT_TRUE(testing::eventually([&] { return std::filesystem::exists(marker); }))
+        << "the dropped child kept running to its end";
+    EXPECT_TRUE(testing::eventually([&] { return !alive(pid) || !zombie(pid); })) << "the ended child was reaped";
 }
 
 TEST(Subprocess, ChildGetsOnlyTheThreeStandardStreams) {

@@ -37,11 +37,11 @@ test('cancelling a rate-limited download stops it and marks the row', async () =
 
   await s.click('.btn-cancel');
   await s.acceptAlert();
-  const [row] = await waitForRows(s, 'the row to fail', (rows) => rows[0]?.status === 'failed', 20000);
+  const [row] = await waitForRows(s, 'the row to fail', (rows) => rows[0]?.status === 'failed');
   assert.equal(row.error, '사용자가 취소함');
   assert.equal(row.badges[1], '⚠ 실패');
   await world.shot('cancelled', '.queue-card');
-  await waitFor('no tool process left', () => world.toolProcesses().length === 0, { timeout: 5000 });
+  await waitFor('no tool process left', () => world.toolProcesses().length === 0);
   assert.deepEqual(files(), ['big.webm']);
   assert.ok(await s.find('button[title="재시도"]'), 'the failed row offers a retry');
 });

@@ -25,7 +25,7 @@ test('a link on the clipboard fills the URL field when the window is focused', a
       .observe(document.body, { subtree: true, childList: true });`);
   await refocusApplication();
   await waitFor('the URL field to hold the link', async () => (await s.value('.url-input')) === link);
-  await s.waitFind('.card h2.title', 'Loopback clip', { timeout: 30000 });
+  await s.waitFind('.card h2.title', 'Loopback clip');
   await world.shot('info-card-from-clipboard');
   const card = await s.text('.preview .sub');
   assert.match(card, /⏱ 1:00/);

@@ -27,7 +27,7 @@ test('first start installs the tools from the setup screen', async () => {
   await s.waitFind('.setup-progress .progress-fill');
   await world.shot('setup-progress');
 
-  await s.waitFind('.url-input', undefined, { timeout: 60000 });
+  await s.waitFind('.url-input');
   await world.shot('main-screen');
   const widths = await s.exec('return window.__widths;');
   const percents = [...new Set(widths.map((w) => Number.parseFloat(w)))];

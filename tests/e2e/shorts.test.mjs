@@ -21,7 +21,7 @@ test('a shorts job of three clips writes three 1080x1920 files', async () => {
   const [row] = await waitForRows(s, 'the shorts job to start', (rows) => rows.length === 1);
   assert.equal(row.badges[0], '✨ 쇼츠 3개 × 15초');
 
-  const [done] = await waitForRows(s, 'the shorts job to end', (rows) => ['completed', 'failed'].includes(rows[0]?.status), 240000);
+  const [done] = await waitForRows(s, 'the shorts job to end', (rows) => ['completed', 'failed'].includes(rows[0]?.status), 600000);
   assert.equal(done.error, null);
   assert.equal(done.status, 'completed');
   await world.shot('shorts-completed', '.queue-card');

@@ -66,6 +66,6 @@ test('the test build refuses a settings file it cannot use', async (t) => {
 
 test('the product binary ignores ORVEL_E2E_SETTINGS', async () => {
   const run = launch(productBinary, badSettings);
-  await waitFor('the product window', () => run.code === null && windowsOf(run.child.pid).length > 0, { timeout: 20000 });
+  await waitFor('the product window', () => run.code === null && windowsOf(run.child.pid).length > 0);
   assert.equal(run.code, null, run.err);
 });

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/subprocess.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvel {
@@ -99,9 +100,13 @@ TEST_F(FakeKill, KillThatCannotStart) {
 
 TEST_F(FakeKill, RegistrationDuringThePauseSurvives) {
     set_current_pid(100);
-    std::thread next_job([] {
-        std::this_thread::sleep_for(300ms);
+    // The next job registers while the cancel is still under way: past the pause, before
+    // the KILL has answered.
+    testing::write_file(dir / "KILL.hold", "");
+    std::thread next_job([this] {
+        testing::eventually([this] { return calls().find("-KILL") != std::string::npos; });
         set_current_pid(200);
+        std::filesystem::remove(dir / "KILL.hold");
     });
     auto r = cancel_download();
     next_job.join();
@@ -203,15 +208,13 @@ TEST(CancelDownload, StopsAGroupThatIgnoresTerm) {
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_TRUE(*r);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 800ms);
-    const auto status = child->wait_for(10s);
+    const auto status = child->wait_for(testing::kHangLimit);
     ASSERT_TRUE(status.ok()) << status.error();
     ASSERT_TRUE(status->has_value());
     EXPECT_EQ((*status)->signal, SIGKILL);
     EXPECT_EQ(current_pid(), std::nullopt);
     // The group is gone: its sleeping grandchild was killed with it (and reaped by init).
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (::kill(-child->pid(), 0) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-    EXPECT_NE(::kill(-child->pid(), 0), 0);
+    EXPECT_TRUE(testing::eventually([&] { return ::kill(-child->pid(), 0) != 0; }));
 
     // A registration left behind after its group ended still counts as stopped.
     set_current_pid(static_cast<std::uint32_t>(child->pid()));

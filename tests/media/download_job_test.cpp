@@ -14,6 +14,7 @@
 #include "media/fake_tools.hpp"
 #include "media/shorts_job.hpp"
 #include "media/video_info.hpp"
+#include "support/eventually.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
@@ -458,12 +459,9 @@ TEST_F(DownloadJob, CancelStopsAYtDlpThatIgnoresTerm) {
     tools.script("yt-dlp", "hold", "");
     Result<std::string> result = std::string();
     std::thread job([&] { result = run(options("mp4-720")); });
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!current_pid() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(current_pid().has_value());
+    ASSERT_TRUE(testing::eventually([] { return current_pid().has_value(); }));
     // Cancel only once the stand-in ignores TERM, so that the KILL is what ends it.
-    while (!std::filesystem::exists(tools.bins() / "yt-dlp.holding") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+    testing::eventually([&] { return std::filesystem::exists(tools.bins() / "yt-dlp.holding"); });
     auto cancelled = cancel_download();
     job.join();
     ASSERT_TRUE(cancelled.ok()) << cancelled.error();

@@ -14,6 +14,7 @@
 
 #include "app/dispatch.hpp"
 #include "media/current_job.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/tools_dir.hpp"
 
@@ -90,7 +91,7 @@ protected:
     bool group_gone(const std::string& kind) const {
         const std::string pgid = read_file(bin() / (kind + ".pid"));
         const pid_t group = std::stoi(pgid);
-        for (int tries = 0; tries < 300; ++tries) {
+        return orvel::testing::eventually([group] {
             bool alive = false;
             for (const auto& e : fs::directory_iterator("/proc")) {
                 std::ifstream stat(e.path() / "stat");
@@ -103,10 +104,8 @@ protected:
                 rest >> state >> ppid >> pgrp;
                 alive = alive || (pgrp == group && state != 'Z');
             }
-            if (!alive) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
+            return !alive;
+        });
     }
 
     TempDir data, tmp, out;
@@ -498,14 +497,15 @@ TEST_F(ShortsJob, SweepRemovesLeftoversOfAnyProcess) {
 std::chrono::milliseconds short_source_limit(double) { return std::chrono::milliseconds(300); }
 
 TEST_F(ShortsJob, ProbeTimeLimitStopsTheGroup) {
-    set("probe.sleep", "30");
+    // Far longer than any wait of the test: only the limit can end the probe in time.
+    set("probe.sleep", "600");
     ShortsLimits limits;
     limits.probe = std::chrono::milliseconds(300);
     const auto started = std::chrono::steady_clock::now();
     const auto result = run(limits);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "영상 정보 가져오기 60초 초과");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, orvel::testing::kHangLimit);
     EXPECT_TRUE(group_gone("probe"));
     EXPECT_TRUE(calls("download").empty());
 }
@@ -567,15 +567,17 @@ TEST_F(ShortsJob, CancelDuringSourceDownloadFailsTheJob) {
 }
 
 TEST_F(ShortsJob, CancelDuringProbeOrClipFindsNothingToStop) {
-    set("probe.sleep", "0.3");
-    set("ffmpeg.sleep", "0.3");
+    // Each stand-in waits until the cancel has been tried while it runs.
+    set("probe.hold", "");
+    set("ffmpeg.hold", "");
     opts.shorts_count = 1;
     std::vector<bool> answers;
     std::thread canceller([&] {
-        for (const char* marker : {"probe.pid", "ffmpeg.pid"}) {
-            while (!fs::exists(bin() / marker)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (const std::string kind : {"probe", "ffmpeg"}) {
+            orvel::testing::eventually([&] { return fs::exists(bin() / (kind + ".pid")); });
             const auto cancelled = cancel_download();
             answers.push_back(cancelled && *cancelled);
+            fs::remove(bin() / (kind + ".hold"));
         }
     });
     const auto result = run();

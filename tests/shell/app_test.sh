@@ -48,7 +48,7 @@ start() {
     "$app" >"$work/out" 2>"$work/err" &
     pid=$!
     win=
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 1200); do
         win=$(shown)
         [[ -n $win ]] && return
         kill -0 "$pid" 2>/dev/null || fail "the application ended early"
@@ -61,7 +61,7 @@ start() {
 map_state() { xwininfo -id "$win" 2>/dev/null | sed -n 's/.*Map State: //p'; }
 
 wait_hidden() {
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 1200); do
         [[ $(map_state) == IsUnMapped ]] && return
         sleep 0.1
     done
@@ -89,7 +89,7 @@ copies() {
 # The page has rendered when the window shows more than a few colours (text, not blank).
 wait_rendered() {
     colours=0
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 1200); do
         colours=$(import -window "$win" png:- 2>/dev/null | convert png:- -format '%k' info: 2>/dev/null || echo 0)
         ((colours > 16)) && return
         sleep 0.1
@@ -101,13 +101,13 @@ wait_rendered() {
 second_launch() {
     "$app" >"$work/out2" 2>"$work/err2" &
     local second=$! rc
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 1200); do
         kill -0 "$second" 2>/dev/null || break
         sleep 0.1
     done
     if kill -0 "$second" 2>/dev/null; then
         kill "$second"
-        fail "the second launch $1 is still running after 30 s"
+        fail "the second launch $1 is still running after 120 s"
     fi
     wait "$second"
     rc=$?
@@ -151,11 +151,11 @@ keys)
     start
     wait_rendered
     press ctrl+q
-    for _ in $(seq 1 300); do
+    for _ in $(seq 1 1200); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$pid" 2>/dev/null && fail "the process still runs 30 s after Ctrl+Q"
+    kill -0 "$pid" 2>/dev/null && fail "the process still runs 120 s after Ctrl+Q"
     wait "$pid"
     rc=$?
     pid=

@@ -1,6 +1,7 @@
 #include "tools/http_client.hpp"
 
 #include <gtest/gtest.h>
+#include "support/eventually.hpp"
 #include "support/local_server.hpp"
 
 #include <thread>
@@ -44,11 +45,12 @@ public:
             });
         });
         srv.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-            // Keeps sending a byte every 50 ms for 3 s: only the total limit can stop it.
-            res.set_content_provider(60, "application/octet-stream", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                std::this_thread::sleep_for(50ms);
-                sink.write("x", 1);
-                return offset < 60;
+            // Sends a byte at once, then one every 50 ms for longer than any wait of the test
+            // (until the client has gone): only the total limit can stop it.
+            const auto bytes = static_cast<std::size_t>(testing::kHangLimit / 50ms);
+            res.set_content_provider(bytes, "application/octet-stream", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                if (offset > 0) std::this_thread::sleep_for(50ms);
+                return sink.write("x", 1);
             });
         });
         local_.start();
@@ -168,7 +170,7 @@ TEST(HttpClient, TotalTimeOutCoversTheBody) {
     Server s;
     std::size_t received = 0;
     const auto start = std::chrono::steady_clock::now();
-    auto x = client(600ms).get_streamed(
+    auto x = client(2s).get_streamed(
         s.url("/slow"), [](long, std::optional<std::uint64_t>) -> Status { return {}; },
         [&](std::string_view chunk) -> Status {
             received += chunk.size();
@@ -176,7 +178,7 @@ TEST(HttpClient, TotalTimeOutCoversTheBody) {
         });
     EXPECT_EQ(x.stage, HttpExchange::Stage::body_failed);
     EXPECT_GT(received, 0u) << "bytes were still arriving when the limit passed";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, testing::kHangLimit);
     EXPECT_NE(x.error.find("imed out"), std::string::npos) << x.error;
 }
 

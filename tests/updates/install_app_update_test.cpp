@@ -9,6 +9,7 @@
 
 #include "base/semver.hpp"
 #include "base/sha256.hpp"
+#include "support/eventually.hpp"
 #include "support/maker_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -45,16 +46,15 @@ std::vector<std::string> payloads(const EventLog& events) {
     return out;
 }
 
-// The opener runs on its own; wait (generously) until it has logged `n` lines.
+// The opener runs on its own; wait until it has logged `n` lines.
 std::vector<std::string> opened_paths(const std::filesystem::path& log, std::size_t n) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 500; ++i) {
+    testing::eventually([&] {
         lines.clear();
         std::istringstream in(testing::read_file(log));
         for (std::string line; std::getline(in, line);) lines.push_back(line);
-        if (lines.size() >= n) break;
-        std::this_thread::sleep_for(10ms);
-    }
+        return lines.size() >= n;
+    });
     return lines;
 }
 

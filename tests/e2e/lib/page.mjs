@@ -14,7 +14,7 @@ export async function enterLink(s, url, title) {
   } finally {
     clipboard.stop();
   }
-  await s.waitFind('.card h2.title', title, { timeout: 30000 });
+  await s.waitFind('.card h2.title', title);
 }
 
 export async function chooseKind(s, label) {
@@ -44,7 +44,7 @@ export function recordedBadges(s) {
   return s.exec('return [...(window.__badges || [])];');
 }
 
-export function waitForRows(s, what, test, timeout = 60000) {
+export function waitForRows(s, what, test, timeout) {
   return waitFor(what, async () => {
     const rows = await queueRows(s);
     return test(rows) ? rows : false;

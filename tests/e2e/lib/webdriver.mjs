@@ -11,8 +11,12 @@ export function sleep(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
 }
 
+// Long enough that only a hung test reaches it, however busy the machine: every wait is for
+// an outcome, never a guess at how long the outcome takes.
+export const HANG_MS = 120000;
+
 // Polls `probe` until it returns a truthy value; fails with `what` and the last value seen.
-export async function waitFor(what, probe, { timeout = 20000, interval = 100 } = {}) {
+export async function waitFor(what, probe, { timeout = HANG_MS, interval = 100 } = {}) {
   const end = Date.now() + timeout;
   let last;
   for (;;) {
@@ -50,7 +54,7 @@ export async function startDriver(env) {
   const stopAtExit = () => proc.kill('SIGTERM');
   process.once('exit', stopAtExit);
   const base = `http://127.0.0.1:${port}`;
-  await waitFor('WebKitWebDriver to listen', async () => (await fetch(`${base}/status`)).ok, { timeout: 10000 });
+  await waitFor('WebKitWebDriver to listen', async () => (await fetch(`${base}/status`)).ok);
   return {
     base,
     log: () => log,

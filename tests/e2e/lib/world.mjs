@@ -161,7 +161,7 @@ export async function makeWorld(name, { tools = 'installed', maker = {} } = {}) 
       if (!session) return;
       await session.quit();
       session = null;
-      await waitFor('the application to end', () => appProcesses(dirs.home).length === 0, { timeout: 10000 });
+      await waitFor('the application to end', () => appProcesses(dirs.home).length === 0);
     },
 
     // Captures the window's page; `css` names an element to scroll into view first.
