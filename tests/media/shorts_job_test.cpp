@@ -64,6 +64,24 @@ protected:
 
     Result<std::string> run(const ShortsLimits& limits = {}) { return generate_shorts(app, opts, limits); }
 
+    // Runs the job under the limits that `limits_for` makes of a time limit, growing that
+    // limit until the stand-in of `kind` was under way when it passed: on a busy machine a
+    // short limit can pass before the stand-in has even started.
+    template <class LimitsFor>
+    Result<std::string> run_past_start(const std::string& kind, LimitsFor limits_for) {
+        std::chrono::milliseconds limit{300};
+        for (int attempt = 1;; ++attempt, limit *= 4) {
+            fs::remove(bin() / (kind + ".said"));
+            {
+                std::lock_guard hold(lock);
+                events.clear();
+                payloads.clear();
+            }
+            auto result = run(limits_for(limit));
+            if (fs::exists(bin() / (kind + ".said")) || attempt == 4) return result;
+        }
+    }
+
     // The argument lists of every logged call of `kind` ("probe", "download", "ffmpeg").
     std::vector<Args> calls(const std::string& kind) const {
         std::vector<Args> out_calls;
@@ -494,15 +512,15 @@ TEST_F(ShortsJob, SweepRemovesLeftoversOfAnyProcess) {
     EXPECT_EQ(left, (std::vector<std::string>{"keep.mp4"}));
 }
 
-std::chrono::milliseconds short_source_limit(double) { return std::chrono::milliseconds(300); }
-
 TEST_F(ShortsJob, ProbeTimeLimitStopsTheGroup) {
     // Far longer than any wait of the test: only the limit can end the probe in time.
     set("probe.sleep", "600");
-    ShortsLimits limits;
-    limits.probe = std::chrono::milliseconds(300);
     const auto started = std::chrono::steady_clock::now();
-    const auto result = run(limits);
+    const auto result = run_past_start("probe", [](std::chrono::milliseconds limit) {
+        ShortsLimits limits;
+        limits.probe = limit;
+        return limits;
+    });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "영상 정보 가져오기 60초 초과");
     EXPECT_LT(std::chrono::steady_clock::now() - started, orvel::testing::kHangLimit);
@@ -513,9 +531,13 @@ TEST_F(ShortsJob, ProbeTimeLimitStopsTheGroup) {
 TEST_F(ShortsJob, SourceTimeLimitStopsTheGroupAndDeletesTheSource) {
     set("download.sleep", "30");
     set("download.out", "[download]  10.0% of 10.00MiB at 1.00MiB/s ETA 00:09\n");
-    ShortsLimits limits;
-    limits.source = short_source_limit;
-    const auto result = run(limits);
+    static std::chrono::milliseconds source_limit;
+    const auto result = run_past_start("download", [](std::chrono::milliseconds limit) {
+        source_limit = limit;
+        ShortsLimits limits;
+        limits.source = [](double) { return source_limit; };
+        return limits;
+    });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "원본 다운로드 0분 초과 (네트워크/yt-dlp 응답 없음)");
     EXPECT_TRUE(group_gone("download"));
@@ -531,7 +553,7 @@ TEST_F(ShortsJob, SourceTimeLimitGrowsWithTheVideo) {
     ShortsLimits limits;
     limits.source = [](double minutes) {
         seen_minutes = minutes;
-        return std::chrono::milliseconds(5000);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(orvel::testing::kHangLimit);
     };
     ASSERT_TRUE(run(limits));
     EXPECT_EQ(seen_minutes, 60);
@@ -539,9 +561,11 @@ TEST_F(ShortsJob, SourceTimeLimitGrowsWithTheVideo) {
 
 TEST_F(ShortsJob, ClipTimeLimitStopsTheGroupAndKeepsTheSource) {
     set("ffmpeg.sleep", "30");
-    ShortsLimits limits;
-    limits.clip = std::chrono::milliseconds(300);
-    const auto result = run(limits);
+    const auto result = run_past_start("ffmpeg", [](std::chrono::milliseconds limit) {
+        ShortsLimits limits;
+        limits.clip = limit;
+        return limits;
+    });
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "쇼츠 1/3 ffmpeg 변환 5분 초과");
     EXPECT_TRUE(group_gone("ffmpeg"));
