@@ -295,6 +295,23 @@ TEST_F(DownloadJob, ProresSourceGone) {
     EXPECT_FALSE(tools.ran("ffmpeg"));
 }
 
+TEST_F(DownloadJob, PartCountersStartAfreshForEveryDownload) {
+    downloads("playlist.mp4");
+    tools.script("yt-dlp", "stdout",
+                 "[download] Downloading item 2 of 3\n[download]  50.0% of 10.00MiB at 2.00MiB/s ETA 00:02\n");
+    ASSERT_TRUE(run(options("mp4-720")).ok());
+    ASSERT_EQ(events()[1]["total_parts"], 3);
+    tools.events.clear();
+    downloads("single.mp4");
+    tools.script("yt-dlp", "stdout", "[download]  50.0% of 10.00MiB at 2.00MiB/s ETA 00:02\n");
+    ASSERT_TRUE(run(options("mp4-720")).ok());
+    const auto e = events();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0]["percent"], 50.0);
+    EXPECT_EQ(e[0]["current_part"], 0);
+    EXPECT_EQ(e[0]["total_parts"], 0);
+}
+
 TEST_F(DownloadJob, InvalidUtf8EndsTheProgressReaderSilently) {
     tools.script("yt-dlp", "stdout",
                  "[download]  1.0% of 1MiB at 1MiB/s ETA 00:01\nbad \xff line\n[download]  2.0% of 1MiB at 1MiB/s ETA 00:01\n");

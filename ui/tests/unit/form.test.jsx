@@ -184,6 +184,32 @@ describe('enqueueJob', () => {
     expect(container.querySelector('.qbadges').textContent).toContain('🎬 MP4 1080p');
   });
 
+  // No two settings agree in every row (each switch has its own pattern of on and off), so a
+  // field read from another setting than its own differs in at least one row.
+  it.each([
+    [[true, false, true, false, true, false, true]],
+    [[false, true, true, false, false, true, true]],
+    [[false, false, false, true, true, true, true]],
+  ])('sends each field of the record from its own setting: switches %j', async (switches) => {
+    const [subtitles, auto, embed, sponsorblock, split, section, live] = switches;
+    localStorage.setItem('adv', JSON.stringify({
+      subtitlesEnabled: subtitles, subtitleLangs: 'ja', subtitleAuto: auto, subtitleEmbed: embed, sponsorblock,
+      rateLimit: '2.5', cookiesBrowser: 'firefox', splitChapters: split, sectionEnabled: section,
+      downloadSection: '00:00:10-00:00:20', liveFromStart: live, gifFps: 12, gifWidth: 640,
+    }));
+    const native = installNative();
+    native.on('download_video', () => deferred().promise);
+    await readyForm(native, { ...sampleInfo, duration: 321 });
+    fireEvent.click(mainButton());
+    expect(await sentOpts(native)).toEqual({
+      url: 'https://youtu.be/abc', format_id: 'mp4-1080', output_dir: '/home/user/Downloads',
+      subtitles_enabled: subtitles, subtitle_langs: 'ja', subtitle_auto: auto, subtitle_embed: embed, sponsorblock,
+      rate_limit: '2.5', cookies_browser: 'firefox', split_chapters: split,
+      download_section: section ? '00:00:10-00:00:20' : '', live_from_start: live, gif_fps: 12, gif_width: 640,
+      duration_seconds: 321,
+    });
+  });
+
   it('forces embed and split off for premiere, whatever is stored', async () => {
     localStorage.setItem('adv', JSON.stringify({ subtitlesEnabled: true, subtitleEmbed: true, splitChapters: true, sectionEnabled: true, downloadSection: '00:00:05-00:00:10' }));
     const native = installNative();

@@ -87,6 +87,20 @@ describe('links', () => {
     ['youtube.com/watch?v=1', null],
     ['', null],
   ]);
+  // Written out by hand, so that a misspelt host word in the settings finds no link.
+  const oneLinkPerHostWord = [
+    'https://www.youtube.com/watch?v=1', 'https://youtu.be/1', 'https://www.tiktok.com/@a/video/1',
+    'https://www.instagram.com/reel/1', 'https://x.com/a/status/1', 'https://twitter.com/a/status/1',
+    'https://www.facebook.com/watch?v=1', 'https://fb.watch/1', 'https://vimeo.com/1', 'https://www.twitch.tv/videos/1',
+    'https://www.sooplive.com/v/1', 'https://vod.sooplive.co.kr/player/1', 'https://vod.afreecatv.com/player/1',
+    'https://tv.naver.com/v/1', 'https://tv.kakao.com/v/1', 'https://www.dailymotion.com/video/x1',
+    'https://www.reddit.com/r/a/comments/1', 'https://www.bilibili.com/video/BV1', 'https://soundcloud.com/a/b',
+    'https://streamable.com/1',
+  ];
+  it('has a link for every host word', () => {
+    expect(supportedHostWords.filter((word) => !oneLinkPerHostWord.some((link) => link.includes(word)))).toEqual([]);
+  });
+  cases(findSupportedLink, oneLinkPerHostWord.map((link) => [link, link]));
   cases((t) => httpUrlPattern.test(t), [
     ['https://a', true], ['HTTP://A', true], ['http://', false], ['ftp://a', false], ['https:// a', false],
   ]);
@@ -101,7 +115,7 @@ describe('relativeTime', () => {
   const now = new Date(2025, 4, 20, 12, 0, 0).getTime();
   cases((ago) => relativeTime(now - ago * 1000, now), [
     [0, '방금'], [59, '방금'], [60, '1분 전'], [3599, '59분 전'], [3600, '1시간 전'], [86_399, '23시간 전'],
-    [86_400, '1일 전'], [604_799, '6일 전'],
+    [86_400, '1일 전'], [604_799, '6일 전'], [604_800, '5/13'],
   ]);
   it('gives month/day after a week', () => {
     expect(relativeTime(new Date(2025, 2, 5, 9, 0).getTime(), now)).toBe('3/5');

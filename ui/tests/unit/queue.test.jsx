@@ -45,6 +45,9 @@ const sentUrls = (jobs) => jobs.map((j) => j.opts.url.split('/').pop());
 const settle = () => act(async () => {
   for (let i = 0; i < 20; i += 1) await Promise.resolve();
 });
+const emitProgress = (native, p) => act(() => native.emit('download-progress', {
+  percent: 0, speed: '', eta: '', total_size: '', status: 'downloading', message: '', current_part: 0, total_parts: 0, ...p,
+}));
 
 describe('runQueue', () => {
   it('runs jobs added quickly one after another, in the order added', async () => {
@@ -107,9 +110,7 @@ describe('runQueue', () => {
     await waitFor(() => expect(jobs).toHaveLength(1));
     await addJob('b');
     const row = () => rowOf(container, 'a');
-    const progress = (p) => act(() => native.emit('download-progress', {
-      percent: 0, speed: '', eta: '', total_size: '', status: 'downloading', message: '', current_part: 0, total_parts: 0, ...p,
-    }));
+    const progress = (p) => emitProgress(native, p);
     expect(within(row()).getByText('⬇ 시작 중...')).toBeTruthy();
     await progress({ percent: 42.37, speed: '3.2MiB/s', current_part: 2, total_parts: 5 });
     expect(within(row()).getByText('📑 파트 2/5')).toBeTruthy();
@@ -127,6 +128,16 @@ describe('runQueue', () => {
     await progress({ percent: 10, status: 'converting', message: '' });
     expect(within(row()).getByText('🔄 converting')).toBeTruthy();
     expect(rowOf(container, 'b').querySelector('.qbar')).toBeNull();
+  });
+
+  it('shows progress on the downloading row when it is not the first', async () => {
+    const { native, jobs, container } = await firstJobRunning();
+    await addJob('b');
+    jobs[0].resolve('ok');
+    await waitFor(() => expect(jobs).toHaveLength(2));
+    await emitProgress(native, { percent: 42.37, speed: '3.2MiB/s' });
+    expect(within(rowOf(container, 'b')).getByText('⬇ 42.4% · 3.2MiB/s')).toBeTruthy();
+    expect(within(rowOf(container, 'a')).getByText('✓ 완료')).toBeTruthy();
   });
 
   it('completes a job: row, notification with the title, and a first history entry "방금"', async () => {
@@ -165,6 +176,8 @@ describe('runQueue', () => {
     expect(rowOf(container, 'a').className).toContain('q-downloading');
     jobs[0].reject('ERROR: interrupted');
     await waitFor(() => expect(within(rowOf(container, 'a')).getByText(shown)).toBeTruthy());
+    // Only a completed job is announced; a failed or cancelled one is not.
+    expect(native.callsOf('plugin:notification|notify')).toHaveLength(0);
     confirm.mockRestore();
   });
 
