@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "app/app_handle.hpp"
 #include "base/result.hpp"
@@ -19,13 +20,17 @@ using Responder = std::function<void(Result<std::string> answer)>;
 // The thirteen command names, in table order.
 std::span<const std::string_view> command_names();
 
-// True when `name` is one of the commands and its task was started; false otherwise,
-// when the caller fails the call with unknown_command_text(name). Never blocks and never
-// answers a call it declines.
+// True when `name` is one of the commands and its task was started, or, when no thread
+// could be started for it, the call was answered with thread_start_error_text; false
+// otherwise, when the caller fails the call with unknown_command_text(name). Never blocks
+// and never answers a call it declines.
 bool dispatch_command(std::shared_ptr<const AppHandle> app, std::string_view name, nlohmann::json args,
                       Responder respond);
 
 std::string unknown_command_text(std::string_view name);
+
+// The answer of a call whose thread could not be started.
+std::string thread_start_error_text(const std::system_error& e);
 
 // Runs one command to its end on the calling thread (the task body of dispatch_command).
 Result<std::string> run_command(const AppHandle& app, std::string_view name, const nlohmann::json& args);

@@ -5,6 +5,7 @@
 #include <libnotify/notify.h>
 
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "shell/plugins.hpp"
@@ -36,14 +37,20 @@ void notification_notify(Shell& shell, const nlohmann::json& args, Responder res
     const std::string app_name(shell.context.identity->product_name);
     // libnotify talks to the service with blocking D-Bus calls; off the main thread, and
     // one at a time.
-    std::thread([title, body, app_name] {
-        std::lock_guard lock(notify_mutex);
-        if (!notify_is_initted() && !notify_init(app_name.c_str())) return;
-        NotifyNotification* n = notify_notification_new(title.c_str(), body.empty() ? nullptr : body.c_str(), nullptr);
-        GError* error = nullptr;
-        if (!notify_notification_show(n, &error)) g_clear_error(&error);
-        g_object_unref(n);
-    }).detach();
+    try {
+        std::thread([title, body, app_name] {
+            std::lock_guard lock(notify_mutex);
+            if (!notify_is_initted() && !notify_init(app_name.c_str())) return;
+            NotifyNotification* n =
+                notify_notification_new(title.c_str(), body.empty() ? nullptr : body.c_str(), nullptr);
+            GError* error = nullptr;
+            if (!notify_notification_show(n, &error)) g_clear_error(&error);
+            g_object_unref(n);
+        }).detach();
+    } catch (const std::system_error& e) {
+        // Thrown into the web view's callback it would end the process.
+        return respond(err(thread_start_error_text(e)));
+    }
     respond(std::string("null"));
 }
 

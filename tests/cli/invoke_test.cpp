@@ -118,6 +118,27 @@ TEST_F(Invoke, StartedWithChildSignalIgnoredStillSeesAToolFail) {
     EXPECT_EQ(o.status.code, 1);
 }
 
+TEST_F(Invoke, ACallWithoutAThreadIsAnsweredWithAnError) {
+    // Threads take their default stack size from the stack limit: one larger than the
+    // address space makes every thread start fail, as a system out of threads would.
+    const std::string no_thread = "ulimit -s 300000000000";
+    const json expected = "작업 스레드를 시작할 수 없습니다: Resource temporarily unavailable (os error 11)";
+    auto o = invoke({"open_url", R"({"url":"https://example.com"})"}, "", no_thread);
+    EXPECT_EQ(o.status.code, 1) << o.err;
+    ASSERT_EQ(lines(o.out).size(), 1u) << o.out;
+    EXPECT_EQ(lines(o.out)[0], (json{{"error", expected}}));
+
+    o = invoke({"-"},
+               R"({"id":1,"cmd":"open_url","args":{"url":"http://a"}})"
+               "\n"
+               R"({"id":2,"cmd":"cancel_download"})"
+               "\n",
+               no_thread);
+    EXPECT_EQ(o.status.code, 0) << o.err;
+    EXPECT_EQ(lines(o.out), (std::vector<json>{{{"id", 1}, {"error", expected}}, {{"id", 2}, {"error", expected}}}))
+        << o.out;
+}
+
 TEST_F(Invoke, StreamModeReportsMalformedRequests) {
     auto o = invoke({"-"}, "not json\n{\"id\":1}\n");
     EXPECT_EQ(o.status.code, 2);
