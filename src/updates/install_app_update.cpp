@@ -62,7 +62,9 @@ Result<std::string> download_image(const AppHandle& app, const std::string& url)
     auto client = HttpClient::create(kDownloadTimeout);
     if (!client) return std::move(client).take_error();
     report(app, "새 버전 설치 파일 다운로드 중...");
-    HttpExchange x = client->get(url);
+    // Only the request sees the encoded form; the checks and the file name use the address
+    // as stored.
+    HttpExchange x = client->get(percent_encoded_address(url));
     if (x.stage == HttpExchange::Stage::send_failed) return err("설치 파일 다운로드 실패: " + x.error);
     if (is_error_status(x.status)) return err("설치 파일 응답 오류: " + status_error_text(x.status, url));
     if (!x.ok()) return err(x.error);
@@ -104,6 +106,25 @@ std::string installer_filename(std::string_view download_url) {
         if (is_ascii_alnum(c) || c == '-' || c == '.' || c == '_') name.push_back(c);
     }
     return name;
+}
+
+std::string percent_encoded_address(std::string_view url) {
+    constexpr std::string_view kLiteralNever = " \"<>`{}";
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : url) {
+        const auto c = static_cast<unsigned char>(ch);
+        // A NUL is kept, for the client to refuse the address rather than send a changed one.
+        const bool encode = (c != 0 && c < 0x20) || c >= 0x7F || kLiteralNever.find(ch) != std::string_view::npos;
+        if (!encode) {
+            out.push_back(ch);
+            continue;
+        }
+        out.push_back('%');
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
+    }
+    return out;
 }
 
 Result<std::string> install_app_update(const AppHandle& app) {

@@ -21,4 +21,9 @@ bool is_hex_string(std::string_view s);
 // "_". Never holds a path separator.
 std::string installer_filename(std::string_view download_url);
 
+// The address as a browser sends it: spaces, control characters, non-ASCII bytes and the
+// few characters no address may hold literally are percent-encoded; a "%" is left alone,
+// so escapes already written stay as they are.
+std::string percent_encoded_address(std::string_view url);
+
 }  // namespace orvel

@@ -80,6 +80,18 @@ TEST(InstallerFilename, KeepsOnlySafeCharactersOfTheLastSegment) {
     for (const auto& c : cases) EXPECT_EQ(installer_filename(c.url), c.name) << c.url;
 }
 
+TEST(PercentEncodedAddress, EncodesWhatABrowserWouldAndKeepsEscapes) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://h/My%20App 1.0.dmg", "https://h/My%20App%201.0.dmg"},
+        {"https://h/\xed\x95\x9c \xea\xb8\x80.dmg", "https://h/%ED%95%9C%20%EA%B8%80.dmg"},
+        {"https://h/a\tb\x7f<\"`{}>.dmg", "https://h/a%09b%7F%3C%22%60%7B%7D%3E.dmg"},
+        {"https://h/get?f=a.dmg&x=%zz#top", "https://h/get?f=a.dmg&x=%zz#top"},
+        {"https://h/a\0b.dmg"s, "https://h/a\0b.dmg"s},  // for the client to refuse
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(percent_encoded_address(in), out) << in;
+}
+
 TEST(IsHexString, AsciiHexDigitsOnly) {
     const std::pair<const char*, bool> cases[] = {
         {"", true}, {"0123456789abcdefABCDEF", true}, {"g", false}, {" a", false}, {"0x1f", false}, {"\xef\xbc\x91", false},
@@ -184,6 +196,10 @@ TEST_F(InstallRun, AcceptedAddressesAndDigestsAreDownloadedVerifiedAndOpened) {
         {"query before the suffix", "/get?f=app.dmg", "/get", sha, "getfapp.dmg"},
         {"nothing before the suffix", "/.dmg", "/.dmg", sha, ".dmg"},
         {"upper-case digest with blanks around", "/b.dmg", "/b.dmg", " \t" + upper + "\n\xe3\x80\x80", "b.dmg"},
+        // Sent encoded, as a browser would; the escape written in the document stays one.
+        {"space after an escape", "/dl/My%20App 1.0.dmg", "/dl/My App 1.0.dmg", sha, "My20App1.0.dmg"},
+        {"non-ASCII letters", "/dl/\xec\x83\x88 \xeb\xb2\x84\xec\xa0\x84-1.0.3.dmg",
+         "/dl/\xec\x83\x88 \xeb\xb2\x84\xec\xa0\x84-1.0.3.dmg", sha, "-1.0.3.dmg"},
     };
     std::size_t opened = 0;
     for (const auto& c : cases) {
