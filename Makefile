@@ -2,7 +2,13 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup page configure build run test test-native test-page test-e2e test-under-load test-e2e-under-load
+# The headless core and its tests again, built by clang with AddressSanitizer, UBSan and
+# the libFuzzer targets; nothing of the desktop shell.
+SANITIZE_BUILD ?= build-asan
+FUZZ_SECONDS ?= 15
+
+.PHONY: setup page configure build run test test-native test-page test-e2e test-under-load test-e2e-under-load \
+	build-sanitize test-sanitize test-fuzz
 
 setup:
 	@scripts/setup
@@ -30,7 +36,20 @@ test-page: page
 test-e2e: build
 	@tests/e2e/run $(BUILD)
 
-test: test-native test-page test-e2e
+build-sanitize: setup
+	@CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DORVEL_BUILD_SHELL=OFF -DORVEL_BUILD_BENCH=OFF -DORVEL_SANITIZE=ON -DORVEL_FUZZ=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+# Leaks count as findings too; every finding fails the test that made it.
+test-sanitize: build-sanitize
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+test-fuzz: build-sanitize
+	@tests/fuzz/run $(SANITIZE_BUILD) $(FUZZ_SECONDS)
+
+test: test-native test-page test-e2e test-sanitize test-fuzz
 
 # Runs $(1) while every core is contended $(2) times over, as on a busy shared machine:
 # stress-ng keeps that many CPU hogs running for the whole run and is stopped by its process
