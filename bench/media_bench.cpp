@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
         nlohmann::json{{"opts", {{"url", url}, {"format_id", opts.format_id}, {"output_dir", opts.output_dir}}}}.dump();
     // The direct run gets the job's own command line, final-path file included.
     const auto direct_args =
-        download_args(opts, download_paths((tmp / "orvelydl-fp-direct.txt").string(), bins.string(), out.string()));
+        download_args(opts, download_paths((tmp / "orvelydl-fp-direct.txt").string(), bins.string(), out.string(),
+                                           (tmp / "orvelydl-src-direct.txt").string()));
 
     std::vector<double> via_job, direct;
     std::vector<std::string> progress_lines;

@@ -36,7 +36,7 @@ struct ArgRow {
 bool always(const Context&) { return true; }
 
 // In command-line order; a row adds its words when its condition holds.
-const std::array<ArgRow, 24> kRows = {{
+const std::array<ArgRow, 25> kRows = {{
     {always, [](const Context&) -> Words { return {"--newline"}; }},
     {always, [](const Context&) -> Words { return {"--no-playlist"}; }},
     {always, [](const Context&) -> Words { return {"--no-mtime"}; }},
@@ -56,6 +56,13 @@ const std::array<ArgRow, 24> kRows = {{
     {always, [](const Context&) -> Words { return {std::begin(kFileTitleArgs), std::end(kFileTitleArgs)}; }},
     {always, [](const Context& c) -> Words { return {"-o", c.paths.output_template}; }},
     {[](const Context& c) { return !c.format.extra.empty(); }, [](const Context& c) { return c.format.extra; }},
+    // yt-dlp extracts the audio from a file of the video's title that is already in the
+    // folder (an earlier MP4 of it, say) and would then delete that file. It keeps its
+    // source instead and names it; the job removes the source only when the run made it.
+    {[](const Context& c) { return c.opts.format_id == "mp3"; },
+     [](const Context& c) -> Words {
+         return {"--keep-video", "--print-to-file", "post_process:%(filepath)s", c.paths.source_path_file};
+     }},
     {[](const Context& c) { return c.opts.subtitles_enabled && c.opts.format_id != "mp3"; }, subtitle_words},
     {[](const Context& c) { return c.opts.sponsorblock; },
      [](const Context&) -> Words {
@@ -78,12 +85,13 @@ const std::array<ArgRow, 24> kRows = {{
 
 }  // namespace
 
-DownloadPaths download_paths(std::string final_path_file, std::string ffmpeg_dir, const std::string& output_dir) {
+DownloadPaths download_paths(std::string final_path_file, std::string ffmpeg_dir, const std::string& output_dir,
+                             std::string source_path_file) {
     const auto in_output_dir = [&](const char* name) {
         return text::lossy_utf8((std::filesystem::path(output_dir) / name).native());
     };
     return {std::move(final_path_file), std::move(ffmpeg_dir), in_output_dir(kMainFileTemplate),
-            in_output_dir(kChapterFileTemplate)};
+            in_output_dir(kChapterFileTemplate), std::move(source_path_file)};
 }
 
 std::vector<std::string> download_args(const DownloadOptions& opts, const DownloadPaths& paths) {

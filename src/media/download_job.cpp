@@ -22,6 +22,7 @@ struct YtDlpRun {
     ExitStatus status;
     std::string error_text;
     std::optional<std::string> final_path;
+    std::optional<std::string> source_path;  // what yt-dlp's own post-processing took
     bool cancelled = false;
 };
 
@@ -33,10 +34,33 @@ std::string no_own_download(std::string_view conversion) {
            " 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 파일을 지우고 다시 시도해주세요)";
 }
 
+std::string already_there(std::string_view earlier) {
+    return "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 "
+           "기존 파일을 옮기거나 지운 뒤 시도해주세요: " +
+           std::string(earlier);
+}
+
+// "title.ext" with `infix` put before the extension, as yt-dlp names a file it set aside.
+std::filesystem::path with_infix(const std::filesystem::path& file, std::string_view infix) {
+    std::filesystem::path named = file;
+    return named.replace_extension(std::string(".") + std::string(infix) + file.extension().native());
+}
+
+// After an MP3 run that kept its source: the files yt-dlp would have deleted. They are the
+// extraction's source, set aside as "title.orig.mp3" when it bore the MP3's name already,
+// and the uncut "title.uncut.mp3" that a removal of segments leaves.
+void remove_kept_sources(const FolderSnapshot& before, const std::filesystem::path& source,
+                         const std::filesystem::path& final_path) {
+    remove_if_made_since(before, source == final_path ? with_infix(source, "orig") : source);
+    remove_if_made_since(before, with_infix(final_path, "uncut"));
+}
+
 // Starts yt-dlp, keeps it in the current-job slot while it runs, and collects what it
-// leaves: exit status, the end of its standard error and the final path it reported.
+// leaves: exit status, the end of its standard error, the final path it reported and the
+// file it handed to its post-processing, if it named one.
 Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const std::filesystem::path& yt_dlp,
-                            std::vector<std::string> args, const std::filesystem::path& fp_file) {
+                            std::vector<std::string> args, const std::filesystem::path& fp_file,
+                            const std::filesystem::path& src_file) {
     SpawnSpec spec = make_command(yt_dlp);
     spec.args = std::move(args);
     spec.out = Stdio::pipe;
@@ -59,8 +83,10 @@ Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const std::filesystem::path& y
     if (!status) return std::move(status).take_error();
     run.status = *status;
     run.final_path = read_final_path(fp_file);
+    run.source_path = read_final_path(src_file);
     std::error_code ignored;
     std::filesystem::remove(fp_file, ignored);
+    std::filesystem::remove(src_file, ignored);
     return run;
 }
 
@@ -78,13 +104,15 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     if (!ffmpeg_dir) return err("ffmpeg 경로 오류");
 
     const std::filesystem::path fp_file = final_path_file(app.temp_dir);
+    const std::filesystem::path src_file = source_path_file(app.temp_dir);
     std::error_code ignored;
     std::filesystem::remove(fp_file, ignored);
-    const DownloadPaths paths =
-        download_paths(text::lossy_utf8(fp_file.native()), path_arg(*ffmpeg_dir), opts.output_dir);
+    std::filesystem::remove(src_file, ignored);
+    const DownloadPaths paths = download_paths(text::lossy_utf8(fp_file.native()), path_arg(*ffmpeg_dir),
+                                               opts.output_dir, text::lossy_utf8(src_file.native()));
 
     const FolderSnapshot before = snapshot_folder(opts.output_dir);
-    auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), fp_file);
+    auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), fp_file, src_file);
     if (!run) return std::move(run).take_error();
     if (!run->status.success()) {
         // The cancel promised to tidy up what the download had begun; other failures leave
@@ -94,12 +122,22 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         return err(std::string(tool_error_text(run->error_text)));
     }
 
+    if (opts.format_id == "mp3" && run->source_path) {
+        if (named_before(before, *run->source_path)) {
+            // The audio came from the earlier file, which may be another video of the same
+            // title: what the run made from it goes, the earlier file stays as it is.
+            if (run->final_path) {
+                remove_if_made_since(before, *run->final_path);
+                remove_if_made_since(before, with_infix(*run->final_path, "uncut"));
+            }
+            return err(already_there(*run->source_path));
+        }
+        if (run->final_path) remove_kept_sources(before, *run->source_path, *run->final_path);
+    }
     const bool is_gif = opts.format_id == "gif";
     if (run->final_path && held_before(before, *run->final_path)) {
         if (premiere || is_gif) return err(no_own_download(premiere ? "ProRes" : "GIF"));
-        return err("같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 "
-                   "기존 파일을 옮기거나 지운 뒤 시도해주세요: " +
-                   *run->final_path);
+        return err(already_there(*run->final_path));
     }
     if (premiere) {
         if (!run->final_path) return err(no_own_download("ProRes"));

@@ -57,6 +57,15 @@ bool held_before(const FolderSnapshot& before, const fs::path& file) {
     return false;
 }
 
+bool named_before(const FolderSnapshot& before, const fs::path& file) {
+    return before.entries.contains(file.filename().native());
+}
+
+void remove_if_made_since(const FolderSnapshot& before, const fs::path& file) {
+    if (named_before(before, file) || held_before(before, file)) return;
+    remove_quietly(file);
+}
+
 void remove_partial_files_since(const FolderSnapshot& before) {
     for_each_entry(before.dir, [&](const fs::path& entry) {
         const std::string name = entry.filename().native();

@@ -30,6 +30,13 @@ FolderSnapshot snapshot_folder(const std::filesystem::path& dir);
 // of the same name.
 bool held_before(const FolderSnapshot& before, const std::filesystem::path& file);
 
+// True when the snapshot saw an entry of `file`'s name, whatever has become of it since.
+bool named_before(const FolderSnapshot& before, const std::filesystem::path& file);
+
+// Removes `file` when the run made it: an entry of that name was not there, and it is not
+// one of the snapshot's files under a new name. Anything else stays.
+void remove_if_made_since(const FolderSnapshot& before, const std::filesystem::path& file);
+
 // Removes yt-dlp's partial files (".part", ".ytdl" and fragment files) in the snapshot's
 // folder that appeared or changed since the snapshot; every other entry stays.
 void remove_partial_files_since(const FolderSnapshot& before);

@@ -78,14 +78,20 @@ TEST(FinalPathFile, LastNonBlankLine) {
 }
 
 TEST(FinalPathFile, NameCarriesPidAndMilliseconds) {
-    const auto p = final_path_file("/tmp/t");
-    EXPECT_EQ(p.parent_path(), "/tmp/t");
-    const std::string name = p.filename().string();
-    const std::string prefix = "orvelydl-fp-" + std::to_string(getpid()) + "-";
-    ASSERT_TRUE(name.starts_with(prefix)) << name;
-    ASSERT_TRUE(name.ends_with(".txt"));
-    const long long ms = std::stoll(name.substr(prefix.size()));
-    EXPECT_GT(ms, 1'600'000'000'000LL);
+    const std::pair<std::filesystem::path (*)(const std::filesystem::path&), std::string> files[] = {
+        {final_path_file, "orvelydl-fp-"},
+        {source_path_file, "orvelydl-src-"},
+    };
+    for (const auto& [make, kind] : files) {
+        const auto p = make("/tmp/t");
+        EXPECT_EQ(p.parent_path(), "/tmp/t");
+        const std::string name = p.filename().string();
+        const std::string prefix = kind + std::to_string(getpid()) + "-";
+        ASSERT_TRUE(name.starts_with(prefix)) << name;
+        ASSERT_TRUE(name.ends_with(".txt"));
+        const long long ms = std::stoll(name.substr(prefix.size()));
+        EXPECT_GT(ms, 1'600'000'000'000LL);
+    }
 }
 
 TEST(ProresProgress, OutTimeLines) {

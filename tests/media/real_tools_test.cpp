@@ -76,6 +76,12 @@ protected:
                                                "stream=codec_name", "-of", "default=nw=1:nk=1", file.string()});
         return std::string(o.out.substr(0, o.out.find('\n')));
     }
+    // The answer of a job that found a file of its name in the folder and left it alone.
+    static std::string already_there(const fs::path& earlier) {
+        return "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 "
+               "기존 파일을 옮기거나 지운 뒤 시도해주세요: " +
+               earlier.string();
+    }
     std::vector<std::string> files_in_out() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
@@ -205,9 +211,7 @@ TEST_F(RealTools, EarlierFileOfTheSameName) {
                                             (served / "other" / "clip.mp4").string()});
     ASSERT_EQ(cut.status.code, 0) << cut.err;
 
-    const std::string skipped = "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 "
-                                "기존 파일을 옮기거나 지운 뒤 시도해주세요: " +
-                                (out / "clip.mp4").string();
+    const std::string skipped = already_there(out / "clip.mp4");
     const std::string no_own_file = "다운로드 결과 파일 경로를 확인할 수 없어 ";
     const std::string retry = " 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 파일을 지우고 다시 시도해주세요)";
     const struct {
@@ -217,6 +221,9 @@ TEST_F(RealTools, EarlierFileOfTheSameName) {
     } cases[] = {
         {"mp4-1080", "clip.mp4", skipped},
         {"mp4-480", "other/clip.mp4", skipped},
+        // yt-dlp would extract the audio from the earlier MP4 and then delete it.
+        {"mp3", "clip.mp4", skipped},
+        {"mp3", "other/clip.mp4", skipped},
         {"premiere-1080", "clip.mp4", no_own_file + "ProRes" + retry},
         {"gif", "clip.mp4", no_own_file + "GIF" + retry},
     };
@@ -228,6 +235,76 @@ TEST_F(RealTools, EarlierFileOfTheSameName) {
         EXPECT_EQ(files_in_out(), std::vector<std::string>{"clip.mp4"});
         EXPECT_EQ(testing::read_file(out / "clip.mp4"), earlier_bytes);
         EXPECT_EQ(inode(), earlier_inode);
+    }
+}
+
+// An MP3 after an MP3 of the same title: yt-dlp takes the earlier one, which is no new
+// download, and the job says so.
+TEST_F(RealTools, Mp3AfterAnMp3OfTheSameName) {
+    ASSERT_TRUE(download_video(app, options("mp3")).ok());
+    auto r = download_video(app, options("mp3"));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), already_there(out / "clip.mp3"));
+    EXPECT_EQ(files_in_out(), std::vector<std::string>{"clip.mp3"});
+    EXPECT_EQ(codec_of(out / "clip.mp3", "a:0"), "mp3");
+}
+
+// The MP3 kind keeps yt-dlp from deleting the extraction's source, and the job removes
+// what the run made: the MP3 alone stays, also where yt-dlp set a file aside under a name
+// of its own.
+TEST_F(RealTools, Mp3LeavesOnlyTheMp3) {
+    auto aac = run_tool("/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
+                                            "-t", "2", "-c:a", "aac", "-f", "adts", (served / "tone.mp3").string()});
+    ASSERT_EQ(aac.status.code, 0) << aac.err;
+    // The description of the served clip with a sponsor segment in its middle second.
+    auto probed = run_tool("/usr/bin/yt-dlp", {"-j", url("clip.mp4")});
+    ASSERT_EQ(probed.status.code, 0) << probed.err;
+    json description = json::parse(probed.out.substr(0, probed.out.find('\n')));
+    description["sponsorblock_chapters"] = json::array({{{"start_time", 1.0},
+                                                         {"end_time", 2.0},
+                                                         {"category", "sponsor"},
+                                                         {"title", "Sponsor"},
+                                                         {"type", "skip"},
+                                                         {"_categories", {{"sponsor", 1.0, 2.0, "Sponsor"}}}}});
+    const fs::path described = tools.dir / "description.json";
+    testing::write_file(described, description.dump());
+    // Hands every call to the real yt-dlp with the description in place of the link.
+    const std::string describing =
+        "#!/bin/sh\nfor a; do shift; if [ \"$a\" = -- ]; then shift; break; fi; set -- \"$@\" \"$a\"; done\n"
+        "exec /usr/bin/yt-dlp \"$@\" --load-info-json '" +
+        described.string() + "'\n";
+
+    const struct {
+        const char* what;
+        const char* name;
+        bool cut;
+        const char* left;
+    } cases[] = {
+        // Re-encoded; the source is set aside as "tone.orig.mp3".
+        {"AAC served under an .mp3 name", "tone.mp3", false, "tone.mp3"},
+        // The cut leaves "clip.uncut.mp3".
+        {"a sponsor segment removed", "clip.mp4", true, "clip.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        fs::remove(bins / "yt-dlp");
+        if (c.cut) {
+            testing::write_file(bins / "yt-dlp", describing, true);
+        } else {
+            fs::create_symlink("/usr/bin/yt-dlp", bins / "yt-dlp");
+        }
+        auto o = options("mp3", c.name);
+        o.sponsorblock = c.cut;
+        auto r = download_video(app, o);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(files_in_out(), std::vector<std::string>{c.left});
+        EXPECT_EQ(codec_of(out / c.left, "a:0"), "mp3");
+        if (!c.cut) continue;
+        auto length = run_tool("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                                    "default=nw=1:nk=1", (out / c.left).string()});
+        EXPECT_LT(std::stod(length.out), 2.5);  // one of the three seconds was cut out
     }
 }
 
