@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "base/subprocess.hpp"
-#include "media/download_args.hpp"
+#include "media/download/download_args.hpp"
 #include "media/progress.hpp"
 #include "tools/tools_dir.hpp"
 

@@ -17,7 +17,7 @@
 
 #include "app/app_handle.hpp"
 #include "app/config.hpp"
-#include "app/dispatch.hpp"
+#include "commands/dispatch.hpp"
 #include "base/bounded_json.hpp"
 #include "base/file_io.hpp"
 #include "base/subprocess.hpp"

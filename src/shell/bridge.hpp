@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "app/dispatch.hpp"
+#include "commands/dispatch.hpp"
 #include "shell/shell.hpp"
 
 namespace orvel::shell {

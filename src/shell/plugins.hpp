@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "app/dispatch.hpp"
+#include "commands/dispatch.hpp"
 #include "shell/shell.hpp"
 
 namespace orvel::shell {

@@ -5,7 +5,7 @@
 
 #include "base/bounded_json.hpp"
 #include "fuzz_check.hpp"
-#include "media/peaks.hpp"
+#include "media/shorts/peaks.hpp"
 
 using namespace orvel;
 

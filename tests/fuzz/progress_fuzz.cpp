@@ -9,7 +9,7 @@
 
 #include "fuzz_check.hpp"
 #include "media/progress.hpp"
-#include "media/shorts_progress.hpp"
+#include "media/shorts/shorts_progress.hpp"
 
 using namespace orvel;
 using nlohmann::json;

@@ -3,8 +3,8 @@
 
 #include "base/bounded_json.hpp"
 #include "fuzz_check.hpp"
-#include "media/formats.hpp"
-#include "media/video_info.hpp"
+#include "media/probe/formats.hpp"
+#include "media/probe/video_info.hpp"
 
 using namespace orvel;
 using nlohmann::json;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "media/convert.hpp"
-#include "media/final_path_file.hpp"
+#include "media/convert/convert.hpp"
+#include "media/download/final_path_file.hpp"
 #include "media/output_tail.hpp"
 
 namespace orvel {

@@ -11,9 +11,9 @@
 
 #include "base/subprocess.hpp"
 #include "media/current_job.hpp"
-#include "media/download_job.hpp"
+#include "media/download/download_job.hpp"
 #include "media/fake_tools.hpp"
-#include "media/video_info.hpp"
+#include "media/probe/video_info.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvel {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/dispatch.hpp"
+#include "commands/dispatch.hpp"
 #include "base/sha256.hpp"
 #include "support/maker_server.hpp"
 #include "support/temp_dir.hpp"

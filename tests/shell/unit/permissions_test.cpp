@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/dispatch.hpp"
+#include "commands/dispatch.hpp"
 
 namespace orvel::shell {
 namespace {

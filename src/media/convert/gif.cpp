@@ -1,0 +1,30 @@
+#include <system_error>
+
+#include "base/text.hpp"
+#include "media/convert/convert.hpp"
+#include "media/output_names.hpp"
+#include "media/output_tail.hpp"
+#include "tools/tools_dir.hpp"
+
+namespace orvel {
+
+Status convert_to_gif(const AppHandle& app, const std::string& input, const std::filesystem::path& ffmpeg,
+                      std::uint32_t fps, std::uint32_t width) {
+    emit_progress(app, converting_report("GIF 변환 중 (ffmpeg)...", 99));
+    const std::filesystem::path source(input);
+    const auto gif = sibling_output(source, ".gif");
+    const std::string filter = "fps=" + std::to_string(fps == 0 ? 15 : fps) +
+                               ",scale=" + std::to_string(width == 0 ? 480 : width) + ":-1:flags=lanczos";
+    SpawnSpec spec = make_command(ffmpeg);
+    spec.args = {"-y", "-i", path_arg(source), "-vf", filter, "-loop", "0", path_arg(gif)};
+    auto run = run_collect(std::move(spec));
+    if (!run) return std::move(run).take_error();
+    if (!run->status.success()) {
+        return err("GIF 변환 실패: " + std::string(last_line(text::lossy_utf8(run->err))));
+    }
+    std::error_code ignored;
+    std::filesystem::remove(source, ignored);
+    return {};
+}
+
+}  // namespace orvel

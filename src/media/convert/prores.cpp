@@ -1,0 +1,128 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include "base/file_io.hpp"
+#include "base/line_reader.hpp"
+#include "base/text.hpp"
+#include "media/convert/convert.hpp"
+#include "media/current_job.hpp"
+#include "media/decimal.hpp"
+#include "media/media_duration.hpp"
+#include "media/output_names.hpp"
+#include "media/output_tail.hpp"
+#include "media/time_text.hpp"
+#include "tools/tools_dir.hpp"
+
+namespace orvel {
+namespace {
+
+std::string percent_text(double p) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.0f", p);
+    return buf;
+}
+
+}  // namespace
+
+DownloadProgress converting_report(std::string message, double percent) {
+    DownloadProgress p;
+    p.percent = percent;
+    p.status = "converting";
+    p.message = std::move(message);
+    return p;
+}
+
+void emit_progress(const AppHandle& app, const DownloadProgress& report) {
+    app.emit("download-progress", wire::to_json(report));
+}
+
+std::optional<DownloadProgress> prores_progress(std::string_view line, double duration) {
+    // "out_time=" exactly: out_time_ms and out_time_us carry other units.
+    if (line.size() <= 8 || !line.starts_with("out_time") || line[8] != '=') return std::nullopt;
+    const std::string_view value = text::trim(line.substr(9));
+    std::string_view pieces[3];
+    std::size_t count = 0;
+    for (std::size_t start = 0;;) {
+        const std::size_t colon = value.find(':', start);
+        if (count == 3) return std::nullopt;
+        pieces[count++] = value.substr(start, colon == std::string_view::npos ? colon : colon - start);
+        if (colon == std::string_view::npos) break;
+        start = colon + 1;
+    }
+    if (count != 3) return std::nullopt;
+    const auto num = [](std::string_view s) { return parse_decimal(s).value_or(0.0); };
+    const double t = num(pieces[0]) * 3600 + num(pieces[1]) * 60 + num(pieces[2]);
+    if (duration > 0) {
+        const double p = std::clamp(t / duration * 100, 0.0, 99.9);
+        return converting_report("Premiere용 ProRes 변환 중 · " + percent_text(p) + "%", p);
+    }
+    return converting_report("Premiere용 ProRes 변환 중 · " + clock_text(t), 99);
+}
+
+void read_prores_progress(int fd, const AppHandle& app, double duration) {
+    read_lines(fd, [&](std::string_view line) {
+        if (auto report = prores_progress(line, duration)) emit_progress(app, *report);
+    });
+}
+
+double prores_duration(const std::filesystem::path& ffmpeg, const std::string& input, double fallback_seconds) {
+    return measured_duration(ffmpeg, input).value_or(fallback_seconds);
+}
+
+Status convert_to_prores(const AppHandle& app, const std::string& input, const std::filesystem::path& ffmpeg,
+                         std::uint64_t duration_seconds) {
+    const std::filesystem::path source(input);
+    if (!entry_exists(source)) return err("변환할 원본 파일을 찾을 수 없습니다");
+    const auto result = sibling_output(source, ".mov");
+    const auto work = sibling_output(source, ".mov.part");
+    std::error_code ignored;
+    std::filesystem::remove(work, ignored);
+
+    const double duration = prores_duration(ffmpeg, input, static_cast<double>(duration_seconds));
+    emit_progress(app, converting_report("Premiere용 ProRes 변환 시작...", 0));
+
+    SpawnSpec spec = make_command(ffmpeg);
+    spec.args = {"-y",       "-i",        path_arg(source), "-c:v",      "prores_ks", "-profile:v", "3",
+                 "-pix_fmt", "yuv422p10le", "-c:a",         "pcm_s16le", "-ar",       "48000",      "-progress",
+                 "pipe:1",   "-nostats",  "-f",             "mov",       path_arg(work)};
+    spec.out = Stdio::pipe;
+    spec.err = Stdio::pipe;
+    auto child = Subprocess::spawn(spec);
+    if (!child) return std::move(child).take_error();
+    set_current_pid(static_cast<std::uint32_t>(child->pid()));
+    std::thread progress_reader(read_prores_progress, child->take_stdout(), std::cref(app), duration);
+    std::string error_text;
+    std::thread error_reader([&, fd = child->take_stderr()] { error_text = collect_prores_stderr(fd); });
+    auto status = child->wait();
+    set_current_pid(std::nullopt);
+    progress_reader.join();
+    error_reader.join();
+    if (!status) return std::move(status).take_error();
+
+    const auto size = std::filesystem::file_size(work, ignored);
+    const bool written = !ignored && size > 1024;
+    if (!status->success() || !written) {
+        std::filesystem::remove(work, ignored);
+        return err("ProRes 변환 실패 (원본 파일은 그대로 남아 있음): " + std::string(last_line(error_text)));
+    }
+    // No removal of an older result first: the rename replaces it in one step, so a
+    // rename that fails leaves it in place.
+    std::error_code moved;
+    std::filesystem::rename(work, result, moved);
+    if (moved) return err("변환 파일 이동 실패: " + text::os_error(moved.value()));
+    // unlink, not filesystem::remove: a source that vanished meanwhile is a failure to report too.
+    if (::unlink(source.c_str()) != 0) {
+        emit_progress(app, converting_report(
+                               "변환 완료 · 원본(" + input + ")은 삭제 실패로 남아 있음: " + text::os_error(errno), 99.9));
+    }
+    return {};
+}
+
+}  // namespace orvel

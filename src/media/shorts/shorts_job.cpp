@@ -1,0 +1,237 @@
+#include "media/shorts/shorts_job.hpp"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <future>
+#include <nlohmann/json.hpp>
+
+#include "base/bounded_json.hpp"
+#include "base/text.hpp"
+#include "media/current_job.hpp"
+#include "media/limited_run.hpp"
+#include "media/media_duration.hpp"
+#include "media/output_tail.hpp"
+#include "media/shorts/peaks.hpp"
+#include "media/shorts/sanitize_filename.hpp"
+#include "media/shorts/shorts_commands.hpp"
+#include "media/shorts/shorts_format.hpp"
+#include "media/shorts/shorts_progress.hpp"
+#include "media/shorts/shorts_source.hpp"
+#include "media/probe/video_info.hpp"
+#include "tools/tools_dir.hpp"
+
+namespace orvel {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+void report(const AppHandle& app, std::string_view status, std::string message, double percent) {
+    emit_shorts_progress(app, status, std::move(message), "", "", percent, "");
+}
+
+void remove_quietly(const fs::path& p) {
+    std::error_code ignored;
+    fs::remove(p, ignored);
+}
+
+std::string path_text(const fs::path& p) { return text::lossy_utf8(p.string()); }
+
+struct Tools {
+    fs::path yt_dlp;
+    fs::path ffmpeg;
+    fs::path ffmpeg_dir;
+};
+
+Result<Tools> find_tools(const AppHandle& app) {
+    auto yt_dlp = resolve_binary(app, tool_name("yt-dlp"));
+    if (!yt_dlp) return std::move(yt_dlp).take_error();
+    auto ffmpeg = resolve_binary(app, tool_name("ffmpeg"));
+    if (!ffmpeg) return std::move(ffmpeg).take_error();
+    fs::path dir = ffmpeg->parent_path();
+    if (dir.empty()) return err("ffmpeg 경로 오류");
+    return Tools{*yt_dlp, *ffmpeg, dir};
+}
+
+Result<json> probe_video(const Tools& tools, const std::string& cookies, const std::string& url,
+                         std::chrono::milliseconds limit) {
+    SpawnSpec spec = make_command(tools.yt_dlp);
+    spec.args = probe_args(cookies, url);
+    auto run = run_collect_within(std::move(spec), limit);
+    if (!run) return std::move(run).take_error();
+    if (!run->status) return err("영상 정보 가져오기 60초 초과");
+    if (!run->status->success()) {
+        return err(std::string(tool_error_text(text::trim(text::lossy_utf8(run->err)))));
+    }
+    const std::string out = text::lossy_utf8(run->out);
+    const auto line = first_json_line(out);
+    if (!line) return err("엔진이 영상 정보를 반환하지 않았습니다");
+    return parse_bounded_json(*line);
+}
+
+std::string selection_message(const json& info, bool length_known, std::size_t n) {
+    const auto heatmap = info.is_object() ? info.find("heatmap") : info.end();
+    // Only the array's length counts here, not whether its entries were usable.
+    if (length_known && heatmap != info.end() && heatmap->is_array() && !heatmap->empty()) {
+        return "유튜브 다시본 구간 데이터로 " + std::to_string(n) + "개 피크 선정";
+    }
+    return "균등 분할로 " + std::to_string(n) + "개 구간 선정 (heatmap 없음)";
+}
+
+std::string estimate_message(std::optional<double> minutes) {
+    if (!minutes) return "원본 720p 다운로드 (영상 길이 정보 없음)";
+    const auto megabytes = std::max<std::int64_t>(whole_number(std::floor(25 * *minutes)), 1);
+    return "원본 720p 다운로드 (" + std::to_string(whole_number(*minutes)) + "분 영상, 예상 ~" +
+           std::to_string(megabytes) + "MB)";
+}
+
+// Downloads the source; answers the file to cut (yt-dlp may have written it under another
+// name).
+Result<fs::path> download_source(const AppHandle& app, const Tools& tools, const ShortsOptions& opts,
+                                 const std::string& cookies, const fs::path& source,
+                                 std::chrono::milliseconds limit) {
+    const std::string dir_text = text::is_valid_utf8(tools.ffmpeg_dir.string()) ? tools.ffmpeg_dir.string() : "";
+    SpawnSpec spec = make_command(tools.yt_dlp);
+    spec.args = source_download_args(dir_text, path_text(source), cookies, opts.url);
+    spec.out = Stdio::pipe;
+    spec.err = Stdio::pipe;
+    auto child = Subprocess::spawn(spec);
+    if (!child) return std::move(child).take_error();
+
+    set_current_pid(static_cast<std::uint32_t>(child->pid()));
+    auto progress = std::async(std::launch::async, [&app, fd = child->take_stdout()] { read_source_progress(fd, app); });
+    auto errors = std::async(std::launch::async, [fd = child->take_stderr()] { return collect_error_lines(fd); });
+
+    auto waited = child->wait_for(limit);
+    set_current_pid(std::nullopt);
+    if (waited && !*waited) stop_tool(*child);
+
+    progress.wait();
+    std::string error_lines;
+    try {
+        error_lines = errors.get();
+    } catch (...) {
+        // A reader that did not finish normally leaves the text empty.
+    }
+
+    // A failed wait says nothing of the download: the source is left for the next sweep.
+    if (!waited) return std::move(waited).take_error();
+    const auto& status = *waited;
+    if (!status) {
+        remove_quietly(source);
+        const auto minutes = std::chrono::duration_cast<std::chrono::seconds>(limit).count() / 60;
+        return err("원본 다운로드 " + std::to_string(minutes) + "분 초과 (네트워크/yt-dlp 응답 없음)");
+    }
+    if (!status->success()) {
+        remove_quietly(source);
+        const std::string last(last_line(error_lines));
+        return err("원본 다운로드 실패: " + (error_lines.empty() ? std::string("엔진 종료 코드 비정상") : last));
+    }
+    std::error_code ec;
+    if (fs::exists(source, ec)) return source;
+    if (auto other = find_source_temp_file(app.temp_dir, getpid())) return *other;
+    return err("원본 임시 파일을 찾을 수 없습니다");
+}
+
+std::string clip_file_name(std::string_view title, std::size_t i) {
+    return std::string(title) + " - Short " + std::to_string(i) + ".mp4";
+}
+
+Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOptions& opts,
+                    const std::vector<ClipRange>& ranges, std::string_view clip_title, const fs::path& source,
+                    std::chrono::milliseconds limit) {
+    const std::size_t n = ranges.size();
+    const double step = 50.0 / static_cast<double>(n);
+    const ClipLayout layout = clip_layout(opts.crop_mode);
+    for (std::size_t i = 1; i <= n; ++i) {
+        const ClipRange& range = ranges[i - 1];
+        const std::string of = std::to_string(i) + "/" + std::to_string(n);
+        report(app, "converting",
+               "쇼츠 " + of + " 변환 중 (" + clock_text(range.start) + "~" + clock_text(range.end) + ")",
+               50 + static_cast<double>(i - 1) * step + 1);
+        const fs::path clip = fs::path(opts.output_dir) / clip_file_name(clip_title, i);
+        SpawnSpec spec = make_command(tools.ffmpeg);
+        spec.args = clip_args(range, path_text(source), layout, path_text(clip));
+        auto run = run_collect_within(std::move(spec), limit);
+        if (!run) return std::move(run).take_error();
+        if (!run->status) return err("쇼츠 " + of + " ffmpeg 변환 5분 초과");
+        if (!run->status->success()) {
+            remove_quietly(source);
+            return err("쇼츠 " + of + " 변환 실패: " + std::string(last_line(text::lossy_utf8(run->err))));
+        }
+        report(app, "converting", "쇼츠 " + of + " 완료", 50 + static_cast<double>(i) * step);
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& opts, const ShortsLimits& limits) {
+    // Refused before anything runs: the folder reaches a tool only with the clips, after
+    // the whole source download.
+    if (holds_nul(opts.url) || holds_nul(opts.output_dir) || holds_nul(opts.cookies_browser))
+        return err(std::string(kNulArgumentText));
+    auto tools = find_tools(app);
+    if (!tools) return std::move(tools).take_error();
+    report(app, "downloading", "영상 정보 분석 중...", 0);
+
+    const std::string cookies(text::trim(opts.cookies_browser));
+    auto info = probe_video(*tools, cookies, opts.url, limits.probe);
+    if (!info) return std::move(info).take_error();
+
+    const auto title_it = info->is_object() ? info->find("title") : info->end();
+    const std::string title = title_it != info->end() && title_it->is_string() ? title_it->get<std::string>() : "video";
+    const std::string safe_title = sanitize_filename(title);
+
+    const std::uint32_t count = clamp_shorts_count(opts.shorts_count);
+    const std::uint32_t clip_seconds = clamp_clip_seconds(opts.clip_duration);
+    // Without a length every range would be (0, 0), and ffmpeg takes "-t 0" for no limit at
+    // all: the ranges then wait for the length measured on the downloaded source, spread
+    // evenly, which always gives `count` of them.
+    const double probed_seconds = video_duration(*info);
+    const bool length_known = probed_seconds > 0;
+    std::vector<ClipRange> ranges;
+    if (length_known) ranges = find_peaks(*info, count, clip_seconds);
+    const std::size_t n = length_known ? ranges.size() : count;
+    const std::optional<double> minutes = length_known ? std::optional(probed_seconds / 60) : std::nullopt;
+    report(app, "downloading", selection_message(*info, length_known, n), 2);
+
+    // ffmpeg writes the clips but makes no folder: a missing one is made now, so that a
+    // folder that cannot be made fails before the long source download, not after it.
+    std::error_code folder_error;
+    if (!opts.output_dir.empty()) fs::create_directories(opts.output_dir, folder_error);
+    if (folder_error) return err(text::os_error(folder_error.value()));
+
+    const std::string source_name = source_file_name(getpid());
+    const fs::path source_path = app.temp_dir / source_name;
+    remove_quietly(source_path);
+    sweep_source_leftovers(app.temp_dir, source_name);
+
+    report(app, "downloading", estimate_message(minutes), 3);
+    auto source = download_source(app, *tools, opts, cookies, source_path, limits.source(minutes.value_or(0)));
+    if (!source) return std::move(source).take_error();
+    if (!length_known) {
+        const auto measured = measured_duration(tools->ffmpeg, path_text(*source));
+        if (!measured) {
+            remove_quietly(*source);
+            return err("영상 길이를 확인할 수 없어 쇼츠를 만들 수 없습니다");
+        }
+        ranges = find_peaks(json{{"duration", *measured}}, count, clip_seconds);
+    }
+
+    report(app, "converting", "✅ 원본 받기 완료 (쇼츠 변환 시작)", 50);
+    // Cut for the longest suffix, the last clip's, so that every clip keeps the same title;
+    // like the safe title, it ends in no white space.
+    const std::string_view clip_title = text::trim_end(fit_file_name(safe_title, clip_file_name("", n)));
+    if (auto encoded = encode_clips(app, *tools, opts, ranges, clip_title, *source, limits.clip); !encoded) {
+        return std::move(encoded).take_error();
+    }
+
+    remove_quietly(*source);
+    emit_shorts_progress(app, "finished", "✨ 쇼츠 " + std::to_string(n) + "개 생성 완료!", "", "", 100, "");
+    return std::to_string(n) + "개 생성";
+}
+
+}  // namespace orvel

@@ -1,0 +1,17 @@
+#pragma once
+// generate_shorts: one video cut into up to ten vertical 1080x1920 clips.
+
+#include <string>
+
+#include "app/app_handle.hpp"
+#include "base/result.hpp"
+#include "media/shorts/shorts_limits.hpp"
+#include "wire/records.hpp"
+
+namespace orvel {
+
+// Probes the video, picks the ranges, downloads one source into the temporary folder and
+// encodes each range into the output folder. Answers "{n}개 생성".
+Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& opts, const ShortsLimits& limits = {});
+
+}  // namespace orvel

@@ -1,0 +1,493 @@
+// The download job against stand-in tools.
+
+#include "media/download/download_job.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+
+#include "media/convert/convert.hpp"
+#include "media/current_job.hpp"
+#include "media/download/download_args.hpp"
+#include "media/fake_tools.hpp"
+#include "media/shorts/shorts_job.hpp"
+#include "media/probe/video_info.hpp"
+#include "support/eventually.hpp"
+#include "tools/tools_dir.hpp"
+
+namespace orvel {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::write_file;
+
+class DownloadJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_current_pid(std::nullopt);
+        tools.install("yt-dlp");
+        tools.install("ffmpeg");
+        std::filesystem::create_directories(out);
+    }
+    void TearDown() override { set_current_pid(std::nullopt); }
+
+    DownloadOptions options(const std::string& format_id) {
+        DownloadOptions o;
+        o.url = "https://v/1";
+        o.format_id = format_id;
+        o.output_dir = out.string();
+        return o;
+    }
+    // yt-dlp "downloads" `name` into the output folder during its run and reports it as
+    // its final path.
+    std::filesystem::path downloads(const std::string& name) {
+        const auto file = out / name;
+        std::filesystem::remove(file);
+        tools.script("yt-dlp", "creates", file.string() + "\n");
+        tools.script("yt-dlp", "final", "/somewhere/earlier.part\n" + file.string() + "\n\n");
+        return file;
+    }
+    Result<std::string> run(const DownloadOptions& o) { return download_video(app, o); }
+    std::vector<json> events() {
+        std::vector<json> v;
+        for (const auto& [name, payload] : tools.events) {
+            EXPECT_EQ(name, "download-progress");
+            v.push_back(json::parse(payload));
+        }
+        return v;
+    }
+    std::vector<std::string> messages() {
+        std::vector<std::string> m;
+        for (const auto& e : events()) m.push_back(e["status"].get<std::string>() + "|" + e["message"].get<std::string>());
+        return m;
+    }
+    bool temp_is_empty() const { return std::filesystem::is_empty(tools.dir / "tmp"); }
+
+    testing::FakeTools tools;
+    AppHandle app = tools.app();
+    std::filesystem::path out = tools.dir / "out";
+};
+
+TEST(DownloadJobRefusal, PremiereWithSplitChaptersBeforeAnyLookup) {
+    testing::FakeTools none;  // no tools at all
+    DownloadOptions o;
+    o.split_chapters = true;
+    for (const char* id : {"premiere-1080", "premiere-"}) {
+        o.format_id = id;
+        EXPECT_EQ(download_video(none.app(), o).error(), kPremiereSplitRefusal) << id;
+    }
+    o.format_id = "mp4-1080";
+    EXPECT_EQ(download_video(none.app(), o).error(), kNotInstalledMessage);
+    testing::FakeTools only_yt_dlp;
+    only_yt_dlp.install("yt-dlp");
+    EXPECT_EQ(download_video(only_yt_dlp.app(), o).error(), kNotInstalledMessage);
+    EXPECT_FALSE(only_yt_dlp.ran("yt-dlp"));
+}
+
+TEST_F(DownloadJob, Mp4RunReportsProgressAndFinishes) {
+    downloads("clip.mp4");
+    tools.script("yt-dlp", "stdout",
+                 "[generic] Extracting URL\n"
+                 "[download]   5.0% of ~ 10.00MiB at 2.00MiB/s ETA 00:05\r\n"
+                 "[download] Downloading item 2 of 3\n"
+                 "[download]  50.0% of 10.00MiB at 2.00MiB/s ETA 00:02\n"
+                 "[Merger] Merging formats into \"clip.mp4\"\n");
+    auto o = options("mp4-720");
+    o.split_chapters = true;
+    auto r = run(o);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, "ok");
+    const auto e = events();
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(tools.events[0].second,
+              R"({"percent":5.0,"speed":"2.00MiB/s","eta":"00:05","total_size":"10.00MiB","status":"downloading","message":"","current_part":0,"total_parts":0})");
+    EXPECT_EQ(e[1]["message"], "파트 2/3 시작");
+    EXPECT_EQ(e[1]["current_part"], 2);
+    EXPECT_EQ(e[2]["percent"], 50.0);
+    EXPECT_EQ(e[2]["total_parts"], 3);
+    EXPECT_EQ(e[3]["status"], "merging");
+    EXPECT_EQ(e[3]["current_part"], 2);
+    EXPECT_EQ(tools.events[4].second,
+              R"({"percent":100.0,"speed":"","eta":"","total_size":"","status":"finished","message":"완료!","current_part":0,"total_parts":0})");
+
+    const auto argv = tools.argv("yt-dlp");
+    const auto at = [&](const std::string& word) { return std::find(argv.begin(), argv.end(), word); };
+    ASSERT_NE(at("--print-to-file"), argv.end());
+    const std::string fp_file = *(at("--print-to-file") + 2);
+    EXPECT_EQ(std::filesystem::path(fp_file).parent_path(), tools.dir / "tmp");
+    EXPECT_EQ(*(at("--ffmpeg-location") + 1), tools.bins().string());
+    EXPECT_EQ(*(at("-o") + 1), (out / kMainFileTemplate).string());
+    ASSERT_NE(at("--split-chapters"), argv.end());
+    EXPECT_EQ(*(at("--split-chapters") + 2), "chapter:" + (out / kChapterFileTemplate).string());
+    EXPECT_EQ(argv.back(), "https://v/1");
+    EXPECT_EQ(argv[argv.size() - 2], "--");
+    EXPECT_TRUE(temp_is_empty());
+    EXPECT_EQ(current_pid(), std::nullopt);
+}
+
+TEST_F(DownloadJob, FailureTexts) {
+    std::string five_hundred;
+    std::string last_300;
+    for (int i = 1; i <= 500; ++i) {
+        five_hundred += "ERROR line " + std::to_string(i) + "\n";
+        if (i > 200) last_300 += (i > 201 ? "\n" : "") + std::string("ERROR line ") + std::to_string(i);
+    }
+    const struct {
+        const char* exit_code;
+        std::string err;
+        std::string error;
+    } cases[] = {
+        {"1", five_hundred, last_300},
+        {"2", "", "다운로드 실패 (출력 없음)"},
+        {"2", " \n\t\n", "다운로드 실패 (출력 없음)"},
+        {"1", "  ERROR: spaced \r\n", "  ERROR: spaced "},
+        // An uncaught exception: only its own line says what is wrong.
+        {"1",
+         "[Cookies] Extracting cookies from chrome\nTraceback (most recent call last):\n  File \"/usr/bin/yt-dlp\", "
+         "line 8, in <module>\n    sys.exit(main())\nFileNotFoundError: could not find chrome cookies database\r\n\n",
+         "FileNotFoundError: could not find chrome cookies database"},
+        {"1", "ERROR: no Traceback (most recent call last): here\nmore\n",
+         "ERROR: no Traceback (most recent call last): here\nmore"},
+        // Only a carriage return before a line feed is dropped.
+        {"1", "ERROR: first\r\nERROR: unterminated\r", "ERROR: first\nERROR: unterminated\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error.substr(0, 40));
+        tools.script("yt-dlp", "exit", c.exit_code);
+        tools.script("yt-dlp", "stderr", c.err);
+        downloads("kept.part");
+        auto r = run(options("premiere-720"));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), c.error);
+        EXPECT_TRUE(std::filesystem::exists(out / "kept.part"));  // partial files stay
+        EXPECT_TRUE(temp_is_empty());
+        EXPECT_FALSE(tools.ran("ffmpeg"));
+    }
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(DownloadJob, MissingFinalPath) {
+    tools.script("yt-dlp", "final", "\n  \n");
+    auto r = run(options("premiere-720"));
+    EXPECT_EQ(r.error(),
+              "다운로드 결과 파일 경로를 확인할 수 없어 ProRes 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 "
+              "파일을 지우고 다시 시도해주세요)");
+    EXPECT_TRUE(temp_is_empty());
+
+    // A GIF without a final path skips the conversion and still finishes.
+    std::filesystem::remove(tools.bins() / "yt-dlp.final");
+    r = run(options("gif"));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_FALSE(tools.ran("ffmpeg"));
+    EXPECT_EQ(messages(), std::vector<std::string>{"finished|완료!"});
+}
+
+TEST_F(DownloadJob, GifConversion) {
+    const auto source = downloads("lecture.ko.mp4");
+    auto o = options("gif");
+    o.gif_fps = 10;
+    o.gif_width = 320;
+    auto r = run(o);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(tools.argv("ffmpeg"), (std::vector<std::string>{"-y", "-i", source.string(), "-vf",
+                                                              "fps=10,scale=320:-1:flags=lanczos", "-loop", "0",
+                                                              (out / "lecture.ko.gif").string()}));
+    EXPECT_FALSE(std::filesystem::exists(source));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"converting|GIF 변환 중 (ffmpeg)...", "finished|완료!"}));
+
+    downloads("lecture.ko.mp4");
+    tools.script("ffmpeg", "exit", "1");
+    tools.script("ffmpeg", "stderr", "Input #0\nInvalid data found when processing input\n");
+    r = run(options("gif"));
+    EXPECT_EQ(r.error(), "GIF 변환 실패: Invalid data found when processing input");
+    EXPECT_TRUE(std::filesystem::exists(source));
+    EXPECT_EQ(tools.argv("ffmpeg")[4], "fps=15,scale=480:-1:flags=lanczos");
+}
+
+TEST_F(DownloadJob, ProresConversion) {
+    const auto source = downloads("lecture.ko.mp4");
+    write_file(out / "lecture.ko.mov.part", "stale");
+    write_file(out / "lecture.ko.mov", "older result");
+    tools.install("ffprobe");
+    tools.script("ffprobe", "stdout", " 120.5\n");
+    tools.script("ffmpeg", "stdout", "out_time_ms=1\nout_time=00:01:00.250000\nprogress=continue\nout_time=00:03:00\n");
+    tools.script("ffmpeg", "bytes", "2048");
+    auto o = options("premiere-720");
+    o.duration_seconds = 118;
+    auto r = run(o);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(std::filesystem::file_size(out / "lecture.ko.mov"), 2048u);
+    EXPECT_FALSE(std::filesystem::exists(out / "lecture.ko.mov.part"));
+    EXPECT_FALSE(std::filesystem::exists(source));
+    EXPECT_EQ(tools.argv("ffprobe"), (std::vector<std::string>{"-v", "error", "-show_entries", "format=duration", "-of",
+                                                               "default=nw=1:nk=1", source.string()}));
+    EXPECT_EQ(tools.argv("ffmpeg"),
+              (std::vector<std::string>{"-y", "-i", source.string(), "-c:v", "prores_ks", "-profile:v", "3",
+                                        "-pix_fmt", "yuv422p10le", "-c:a", "pcm_s16le", "-ar", "48000", "-progress",
+                                        "pipe:1", "-nostats", "-f", "mov", (out / "lecture.ko.mov.part").string()}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "converting|Premiere용 ProRes 변환 시작...",
+                              "converting|Premiere용 ProRes 변환 중 · 50%",
+                              "converting|Premiere용 ProRes 변환 중 · 100%",
+                              "finished|완료!",
+                          }));
+    EXPECT_NEAR(events()[1]["percent"].get<double>(), 60.25 / 120.5 * 100, 1e-9);
+    EXPECT_EQ(events()[2]["percent"], 99.9);
+    EXPECT_EQ(current_pid(), std::nullopt);
+}
+
+TEST_F(DownloadJob, ProresWithoutDurationReportsTimes) {
+    downloads("a.mp4");
+    tools.script("ffmpeg", "stdout", "out_time=00:01:05.500000\n");
+    tools.script("ffmpeg", "bytes", "1025");
+    ASSERT_TRUE(run(options("premiere-")).ok());
+    EXPECT_EQ(messages()[1], "converting|Premiere용 ProRes 변환 중 · 00:01:05");
+    EXPECT_EQ(events()[1]["percent"], 99);
+    EXPECT_EQ(tools.argv("yt-dlp")[std::size_t(20)], "best");  // "premiere-" alone downloads "best"
+}
+
+TEST_F(DownloadJob, ProresFailures) {
+    const struct {
+        const char* exit_code;
+        const char* bytes;  // nullptr: no work file
+        const char* err;
+        const char* error;
+    } cases[] = {
+        {"0", "1024", "frame=1\nlast words\n", "ProRes 변환 실패 (원본 파일은 그대로 남아 있음): last words"},
+        {"0", nullptr, "", "ProRes 변환 실패 (원본 파일은 그대로 남아 있음): "},
+        {"1", "4096", "Conversion failed!\r\n", "ProRes 변환 실패 (원본 파일은 그대로 남아 있음): Conversion failed!"},
+        {"1", "4096", "frame=1\r\nunterminated\r", "ProRes 변환 실패 (원본 파일은 그대로 남아 있음): unterminated\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        const auto source = downloads("v.mp4");
+        write_file(out / "v.mov", "older result");
+        tools.script("ffmpeg", "exit", c.exit_code);
+        tools.script("ffmpeg", "stderr", c.err);
+        std::filesystem::remove(tools.bins() / "ffmpeg.bytes");
+        if (c.bytes) tools.script("ffmpeg", "bytes", c.bytes);
+        EXPECT_EQ(run(options("premiere-1080")).error(), c.error);
+        EXPECT_TRUE(std::filesystem::exists(source));
+        EXPECT_FALSE(std::filesystem::exists(out / "v.mov.part"));
+        EXPECT_EQ(testing::read_file(out / "v.mov"), "older result");
+    }
+}
+
+TEST_F(DownloadJob, ProresRenameFailureKeepsWhatStoodAtTheResultPath) {
+    // Nothing is removed before the rename: an empty folder of the result's name, which
+    // a removal would take away, makes the rename itself fail.
+    const auto source = downloads("v.mp4");
+    std::filesystem::create_directory(out / "v.mov");
+    tools.script("ffmpeg", "bytes", "2048");
+    EXPECT_EQ(run(options("premiere-720")).error(), "변환 파일 이동 실패: Is a directory (os error 21)");
+    EXPECT_TRUE(std::filesystem::is_directory(out / "v.mov"));
+    EXPECT_EQ(std::filesystem::file_size(out / "v.mov.part"), 2048u);
+    EXPECT_TRUE(std::filesystem::exists(source));
+}
+
+TEST_F(DownloadJob, ProresSourceGone) {
+    tools.script("yt-dlp", "final", (out / "vanished.mp4").string());
+    EXPECT_EQ(run(options("premiere-720")).error(), "변환할 원본 파일을 찾을 수 없습니다");
+    EXPECT_TRUE(events().empty());
+    EXPECT_FALSE(tools.ran("ffmpeg"));
+}
+
+TEST_F(DownloadJob, PartCountersStartAfreshForEveryDownload) {
+    downloads("playlist.mp4");
+    tools.script("yt-dlp", "stdout",
+                 "[download] Downloading item 2 of 3\n[download]  50.0% of 10.00MiB at 2.00MiB/s ETA 00:02\n");
+    ASSERT_TRUE(run(options("mp4-720")).ok());
+    ASSERT_EQ(events()[1]["total_parts"], 3);
+    tools.events.clear();
+    downloads("single.mp4");
+    tools.script("yt-dlp", "stdout", "[download]  50.0% of 10.00MiB at 2.00MiB/s ETA 00:02\n");
+    ASSERT_TRUE(run(options("mp4-720")).ok());
+    const auto e = events();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0]["percent"], 50.0);
+    EXPECT_EQ(e[0]["current_part"], 0);
+    EXPECT_EQ(e[0]["total_parts"], 0);
+}
+
+TEST_F(DownloadJob, InvalidUtf8EndsTheProgressReaderSilently) {
+    tools.script("yt-dlp", "stdout",
+                 "[download]  1.0% of 1MiB at 1MiB/s ETA 00:01\nbad \xff line\n[download]  2.0% of 1MiB at 1MiB/s ETA 00:01\n");
+    ASSERT_TRUE(run(options("webm")).ok());
+    EXPECT_EQ(messages(), (std::vector<std::string>{"downloading|", "finished|완료!"}));
+}
+
+TEST_F(DownloadJob, TextHoldingNulStartsNothing) {
+    const std::string nul("a\0b", 3);
+    const struct {
+        const char* field;
+        std::function<void(DownloadOptions&)> set;
+    } cases[] = {
+        {"url", [&](DownloadOptions& o) { o.url += nul; }},
+        {"output_dir", [&](DownloadOptions& o) { o.output_dir += nul; }},
+        {"subtitle_langs",
+         [&](DownloadOptions& o) {
+             o.subtitles_enabled = true;
+             o.subtitle_langs = nul;
+         }},
+        {"rate_limit", [&](DownloadOptions& o) { o.rate_limit = nul; }},
+        {"cookies_browser", [&](DownloadOptions& o) { o.cookies_browser = nul; }},
+        {"download_section", [&](DownloadOptions& o) { o.download_section = nul; }},
+    };
+    for (const auto& c : cases) {
+        auto o = options("mp4-720");
+        c.set(o);
+        auto r = run(o);
+        ASSERT_FALSE(r.ok()) << c.field;
+        EXPECT_EQ(r.error(), kNulArgumentText) << c.field;
+        EXPECT_FALSE(tools.ran("yt-dlp")) << c.field;
+    }
+    EXPECT_TRUE(events().empty());
+}
+
+template <class T>
+std::string error_of(const Result<T>& r) {
+    return r ? "succeeded" : r.error();
+}
+
+// With SIGCHLD ignored the kernel discards every child's status: each step that waits
+// must fail with the system's message, never read the lost status as a success.
+TEST_F(DownloadJob, EveryStepFailsWhenItsWaitFails) {
+    const std::string no_child = "No child processes (os error 10)";
+    const auto video = out / "v.mp4";
+    const struct {
+        const char* step;
+        std::function<std::string()> run;
+        std::string error;
+    } cases[] = {
+        {"download", [&] { return error_of(run(options("mp4-720"))); }, no_child},
+        {"probe", [&] { return error_of(get_video_info(app, "https://v/1")); }, no_child},
+        {"gif", [&] { return error_of(convert_to_gif(app, video.string(), tools.bins() / "ffmpeg", 0, 0)); }, no_child},
+        {"prores", [&] { return error_of(convert_to_prores(app, video.string(), tools.bins() / "ffmpeg", 0)); },
+         no_child},
+        {"shorts",
+         [&] {
+             ShortsOptions o;
+             o.url = "https://v/1";
+             return error_of(generate_shorts(app, o));
+         },
+         no_child},
+        {"kill",
+         [&] {
+             // A group id above any pid the kernel gives out: nothing is signalled.
+             set_current_pid(2'000'000'000);
+             return error_of(cancel_download());
+         },
+         "kill 실행 실패: " + no_child},
+    };
+    tools.script("yt-dlp", "exit", "1");
+    tools.script("ffmpeg", "exit", "1");
+    tools.script("ffmpeg", "bytes", "2048");
+    testing::ChildSignalIgnored ignored;
+    for (const auto& c : cases) {
+        write_file(video, "media");
+        write_file(out / "v.mov", "older result");
+        EXPECT_EQ(c.run(), c.error) << c.step;
+        EXPECT_TRUE(std::filesystem::exists(video)) << c.step << ": the downloaded file stays";
+        EXPECT_EQ(testing::read_file(out / "v.mov"), "older result") << c.step;
+    }
+    for (const auto& e : events()) EXPECT_NE(e["status"], "finished");
+}
+
+// yt-dlp skips a download whose file is already there and still reports that file as its
+// final path: the job must neither convert nor delete it, nor claim a download.
+TEST_F(DownloadJob, EarlierFileOfTheSameName) {
+    const auto earlier = out / "clip.mp4";
+    const std::string no_own_file = "다운로드 결과 파일 경로를 확인할 수 없어 ";
+    const std::string retry = " 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 파일을 지우고 다시 시도해주세요)";
+    const struct {
+        const char* format_id;
+        std::string error;
+    } cases[] = {
+        {"mp4-1080",
+         "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 기존 파일을 "
+         "옮기거나 지운 뒤 시도해주세요: " +
+             earlier.string()},
+        {"webm", "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 "
+                 "기존 파일을 옮기거나 지운 뒤 시도해주세요: " +
+                     earlier.string()},
+        {"premiere-1080", no_own_file + "ProRes" + retry},
+        {"gif", no_own_file + "GIF" + retry},
+    };
+    write_file(earlier, "the user's earlier download");
+    tools.script("yt-dlp", "final", earlier.string() + "\n");
+    tools.install("ffprobe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format_id);
+        EXPECT_EQ(run(options(c.format_id)).error(), c.error);
+        EXPECT_EQ(testing::read_file(earlier), "the user's earlier download");
+        EXPECT_FALSE(tools.ran("ffmpeg"));
+        EXPECT_FALSE(tools.ran("ffprobe"));
+        EXPECT_TRUE(temp_is_empty());
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);
+    EXPECT_TRUE(events().empty());
+
+    // A file of that name made during the run is the run's own, and is converted.
+    downloads("clip.mp4");
+    ASSERT_TRUE(run(options("gif")).ok());
+    EXPECT_TRUE(tools.ran("ffmpeg"));
+    EXPECT_FALSE(std::filesystem::exists(earlier));
+}
+
+TEST_F(DownloadJob, CancelRemovesOnlyThePartialFilesOfItsRun) {
+    write_file(out / "other.mp4.part", "an earlier, quit download of another video");
+    write_file(out / "clip.webm", "an earlier, finished download of the same video");
+    write_file(out / "clip.mp4.part", "resumed");
+    std::string made;
+    for (const char* name : {"clip.mp4.part", "clip.f1.mp4.part", "clip.f1.mp4.ytdl", "clip.f1.mp4.part-Frag2",
+                             "clip.f1.mp4.part-Frag3.part", "clip.en.srt"}) {
+        made += (out / name).string() + "\n";
+    }
+    tools.script("yt-dlp", "creates", made);
+    tools.script("yt-dlp", "hold", "");
+    Result<std::string> result = std::string();
+    std::thread job([&] { result = run(options("mp4-720")); });
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!std::filesystem::exists(tools.bins() / "yt-dlp.holding") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(current_pid().has_value());
+    auto cancelled = cancel_download();
+    job.join();
+    ASSERT_TRUE(cancelled.ok()) << cancelled.error();
+    EXPECT_FALSE(result.ok());
+    std::set<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(out)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"clip.en.srt", "clip.webm", "other.mp4.part"}));
+
+    // The same run failing on its own keeps its partial files for yt-dlp to resume.
+    std::filesystem::remove(tools.bins() / "yt-dlp.hold");
+    tools.script("yt-dlp", "exit", "1");
+    tools.script("yt-dlp", "stderr", "ERROR: unable to download video data: HTTP Error 503\n");
+    EXPECT_EQ(run(options("mp4-720")).error(), "ERROR: unable to download video data: HTTP Error 503");
+    EXPECT_TRUE(std::filesystem::exists(out / "clip.f1.mp4.part-Frag2"));
+    EXPECT_TRUE(std::filesystem::exists(out / "clip.f1.mp4.ytdl"));
+}
+
+TEST_F(DownloadJob, CancelStopsAYtDlpThatIgnoresTerm) {
+    downloads("partial.mp4");
+    tools.script("yt-dlp", "hold", "");
+    Result<std::string> result = std::string();
+    std::thread job([&] { result = run(options("mp4-720")); });
+    ASSERT_TRUE(testing::eventually([] { return current_pid().has_value(); }));
+    // Cancel only once the stand-in ignores TERM, so that the KILL is what ends it.
+    testing::eventually([&] { return std::filesystem::exists(tools.bins() / "yt-dlp.holding"); });
+    auto cancelled = cancel_download();
+    job.join();
+    ASSERT_TRUE(cancelled.ok()) << cancelled.error();
+    EXPECT_TRUE(*cancelled);
+    EXPECT_EQ(result.error(), "held");
+    EXPECT_EQ(current_pid(), std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(out / "partial.mp4"));
+    EXPECT_TRUE(temp_is_empty());
+}
+
+}  // namespace
+}  // namespace orvel
