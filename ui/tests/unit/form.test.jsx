@@ -94,7 +94,7 @@ describe('information lookup', () => {
 describe('drag and drop', () => {
   const drop = (root, data) => fireEvent.drop(root, { dataTransfer: { getData: (type) => data[type] ?? '' } });
 
-  it('shows the overlay while dragging and clears it only when leaving the root itself', async () => {
+  it('shows the overlay while dragging, keeps it when the drag leaves a field and clears it when it leaves the page', async () => {
     installNative();
     const { container } = await renderMain();
     const root = container.querySelector('.app');
