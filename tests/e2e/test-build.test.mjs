@@ -14,7 +14,6 @@ const productBinary = join(dirname(appBinary), 'OrvelDownloader');
 
 function launch(binary, settingsFile) {
   const root = mkdtempSync(join(tmpdir(), 'orvel-e2e-build-'));
-  after(() => rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }));
   const env = {
     PATH: process.env.PATH,
     DISPLAY: process.env.DISPLAY,
@@ -34,12 +33,14 @@ function launch(binary, settingsFile) {
   child.stderr.on('data', (d) => { run.err += d; });
   run.ended = new Promise((resolve) => child.once('exit', (code) => { run.code = code; resolve(code); }));
   // Waited for: the next test's application would otherwise find this one still holding
-  // the application's name on the session bus and hand over to it.
+  // the application's name on the session bus and hand over to it. Its private folders go
+  // only after it has ended: a running web view keeps writing into them.
   after(async () => {
     if (run.code === null) {
       child.kill('SIGTERM');
       await run.ended;
     }
+    rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 250 });
   });
   return run;
 }
