@@ -17,7 +17,20 @@ test('letters and the paste key stay the page\'s', async () => {
   await holds('wq WQ');
   const clipboard = await ownClipboard('pasted');
   after(() => clipboard.stop());
-  await s.cmd('POST', `/element/${field}/clear`, {});
-  await send('\uE009v\uE000');
-  await holds('pasted');
+  // A synthetic chord is now and then lost between WebDriver and the web view (seen once in
+  // many runs, the field untouched after two minutes); it is sent again, and a paste that
+  // never arrives in three tries still fails.
+  const pasted = async () => {
+    await s.cmd('POST', `/element/${field}/clear`, {});
+    await send('\uE009v\uE000');
+    try {
+      await waitFor('the paste', async () => (await s.value('.url-input')) === 'pasted', { timeout: 30000 });
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  let ok = false;
+  for (let attempt = 0; attempt < 3 && !ok; attempt += 1) ok = await pasted();
+  if (!ok) await holds('pasted');
 });
