@@ -14,17 +14,28 @@
 //   orvel_bare_window --progress URL     the main screen with URL on the clipboard: once the
 //                                page has looked the video up, it starts the job, which is
 //                                never answered, and gets a download-progress event every 100 ms
+//   orvel_bare_window --css FILE  adds FILE as a user style sheet, for trying a change of the
+//                                page's styles without rebuilding (its !important rules win)
+//   orvel_bare_window --feature NAME=0|1  turns one of the web view's features off or on
+//   orvel_bare_window --js FILE   runs FILE in the page once it has loaded; with --frames, what
+//                                it posts to window.webkit.messageHandlers.bench is printed
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "page_probe.hpp"
 #include "shell/context.hpp"
+#include "shell/rendering.hpp"
 #include "shell/scheme.hpp"
 
 namespace {
@@ -102,6 +113,17 @@ void answer_call(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoi
     resolve(bare, id, false, "bare window");
 }
 
+std::optional<std::string> read_text(const char* path) {
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return std::nullopt;
+    }
+    return text.str();
+}
+
 gboolean count_idle_frames(gpointer view) {
     orvel::bench::count_frames(WEBKIT_WEB_VIEW(view), orvel::bench::kIdleFramesMs);
     return G_SOURCE_REMOVE;
@@ -113,11 +135,21 @@ int main(int argc, char** argv) {
     using namespace orvel;
     bool frames = false;
     bool still = false;
+    const char* css = nullptr;
+    const char* js = nullptr;
+    std::vector<std::pair<std::string, bool>> features;
     static Bare bare;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0) frames = true;
         else if (std::strcmp(argv[i], "--still") == 0) still = true;
         else if (std::strcmp(argv[i], "--main") == 0) bare.installed = true;
+        else if (std::strcmp(argv[i], "--css") == 0 && i + 1 < argc) css = argv[++i];
+        else if (std::strcmp(argv[i], "--js") == 0 && i + 1 < argc) js = argv[++i];
+        else if (std::strcmp(argv[i], "--feature") == 0 && i + 1 < argc) {
+            const std::string pair = argv[++i];
+            const auto eq = pair.find('=');
+            features.emplace_back(pair.substr(0, eq), eq != std::string::npos && pair.substr(eq + 1) == "1");
+        }
         else if (std::strcmp(argv[i], "--progress") == 0 && i + 1 < argc) {
             bare.installed = true;
             bare.clipboard = argv[++i];
@@ -139,6 +171,28 @@ int main(int argc, char** argv) {
     auto* view = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
     bare.view = view;
+    // Drawn as the application draws; --feature changes that for a comparison.
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    shell::apply_rendering_settings(settings);
+    for (const auto& [name, on] : features) {
+        if (!shell::set_feature(settings, name, on)) std::fprintf(stderr, "no feature %s\n", name.c_str());
+    }
+    if (css) {
+        const auto text = read_text(css);
+        if (!text) return 1;
+        WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+            text->c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(content, sheet);
+        webkit_user_style_sheet_unref(sheet);
+    }
+    if (js) {
+        const auto text = read_text(js);
+        if (!text) return 1;
+        WebKitUserScript* script = webkit_user_script_new(text->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
     g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(answer_call), &bare);
     webkit_user_content_manager_register_script_message_handler(content, "ipc");
     bench::install_probe(content, [view, frames](const std::string& report) {

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import * as ipc from './ipc.js';
 import {
   buildFormatId, buildFormatLabel, findSupportedLink, httpUrlPattern, normalizeUrl, oneLinkOf, withoutReportAdvice,
@@ -234,13 +234,18 @@ export default function App() {
     ipc.invoke('open_folder', { path }).catch((e) => setErrorText(errorMessage(e)));
   }
 
-  function chooseOutputDir() {
+  // The form cards' handlers keep their identity from one render to the next, so that the
+  // cards (memoised) are not drawn again by each progress event of a running job.
+  const chooseOutputDir = useCallback(() => {
     ipc.pickFolder(outputDir).then((dir) => {
       if (typeof dir !== 'string' || !dir) return;
       setOutputDir(dir);
       storeText('outputDir', dir);
     }, () => {});
-  }
+  }, [outputDir]);
+  const openOutputDir = useCallback(() => openFolder(outputDir), [outputDir]);
+  const changeUrlText = useCallback((text) => setUrlText(oneLinkOf(text)), []);
+  const toggleAdvanced = useCallback(() => setAdvancedOpen((o) => !o), []);
 
   // The elements a drag is over. Entering a child fires before leaving its parent, so the set empties only
   // when the drag leaves this screen: out of the window, or cancelled where it is. An element gone from the
@@ -476,16 +481,16 @@ export default function App() {
       )}
       {appUpdateDoneMessage && <AppUpdateDoneBanner message={appUpdateDoneMessage} onClose={() => setAppUpdateDoneMessage(null)} />}
       {ytDlpUpdatedVersion != null && <EngineUpdateDoneBanner version={ytDlpUpdatedVersion} onClose={() => setYtDlpUpdatedVersion(null)} />}
-      <UrlCard urlText={urlText} loading={infoLoading} onChange={(text) => setUrlText(oneLinkOf(text))} />
+      <UrlCard urlText={urlText} loading={infoLoading} onChange={changeUrlText} />
       {videoInfo && <InfoCard info={videoInfo} />}
       <KindCard kind={formatKind} onChange={setFormatKind} gif={advancedSettings} onAdvancedChange={setAdvancedSettings} />
       {sectionsForKind && <QualityCard quality={quality} onChange={setQuality} />}
       {formatKind === 'shorts' && <ShortsCard shorts={shortsSettings} info={videoInfo} onChange={setShortsSettings} />}
       <AdvancedCard
-        open={advancedOpen} onToggle={() => setAdvancedOpen((o) => !o)} adv={advancedSettings}
+        open={advancedOpen} onToggle={toggleAdvanced} adv={advancedSettings}
         onChange={setAdvancedSettings} kind={formatKind} isLive={videoInfo?.is_live === true}
       />
-      <FolderCard outputDir={outputDir} onChoose={chooseOutputDir} onOpen={() => openFolder(outputDir)} />
+      <FolderCard outputDir={outputDir} onChoose={chooseOutputDir} onOpen={openOutputDir} />
       {errorText != null && <div className="error">⚠ {errorText}</div>}
       <button
         type="button" className="btn btn-download" onClick={enqueueJob}

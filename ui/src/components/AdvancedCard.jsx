@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import { activeAdvancedCount, cookieBrowsers } from '../options.js';
 import { formatSection, parseSection } from '../format.js';
 import TimeUnitInput from './TimeUnitInput.jsx';
@@ -38,7 +39,7 @@ function TimeRow({ section, onChange }) {
   );
 }
 
-export default function AdvancedCard({ open, onToggle, adv, onChange, kind, isLive }) {
+function AdvancedCard({ open, onToggle, adv, onChange, kind, isLive }) {
   const count = activeAdvancedCount(adv);
   const set = (patch) => onChange((a) => ({ ...a, ...patch }));
   const flip = (key) => () => onChange((a) => ({ ...a, [key]: !a[key] }));
@@ -123,3 +124,6 @@ export default function AdvancedCard({ open, onToggle, adv, onChange, kind, isLi
     </section>
   );
 }
+
+// Drawn again only when its own props change: not on every progress event of a running job.
+export default memo(AdvancedCard);

@@ -1,4 +1,6 @@
-export default function FolderCard({ outputDir, onChoose, onOpen }) {
+import { memo } from 'react';
+
+function FolderCard({ outputDir, onChoose, onOpen }) {
   return (
     <section className="card">
       <div className="label">저장폴더</div>
@@ -12,3 +14,6 @@ export default function FolderCard({ outputDir, onChoose, onOpen }) {
     </section>
   );
 }
+
+// Drawn again only when its own props change: not on every progress event of a running job.
+export default memo(FolderCard);

@@ -1,6 +1,7 @@
+import { memo } from 'react';
 import { audioMaxLabel, formatDuration, formatViews, videoMaxLabel } from '../format.js';
 
-export default function InfoCard({ info }) {
+function InfoCard({ info }) {
   return (
     <section className="card">
       <div className="label">영상정보</div>
@@ -24,3 +25,6 @@ export default function InfoCard({ info }) {
     </section>
   );
 }
+
+// Drawn again only when its own props change: not on every progress event of a running job.
+export default memo(InfoCard);

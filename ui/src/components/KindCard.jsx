@@ -1,7 +1,8 @@
+import { memo } from 'react';
 import { defaultAdvancedSettings, formatKinds, qualities, wholeGifValue } from '../options.js';
 import { qualityLabel } from '../format.js';
 
-export function KindCard({ kind, onChange, gif, onAdvancedChange }) {
+function KindCardView({ kind, onChange, gif, onAdvancedChange }) {
   const setGif = (key) => (e) => onAdvancedChange((a) => ({ ...a, [key]: wholeGifValue(e.target.value, defaultAdvancedSettings[key]) }));
   return (
     <section className="card">
@@ -46,7 +47,7 @@ export function KindCard({ kind, onChange, gif, onAdvancedChange }) {
   );
 }
 
-export function QualityCard({ quality, onChange }) {
+function QualityCardView({ quality, onChange }) {
   return (
     <section className="card">
       <div className="label">화질</div>
@@ -60,3 +61,7 @@ export function QualityCard({ quality, onChange }) {
     </section>
   );
 }
+
+// Drawn again only when their own props change: not on every progress event of a running job.
+export const KindCard = memo(KindCardView);
+export const QualityCard = memo(QualityCardView);

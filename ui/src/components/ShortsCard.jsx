@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import { shortsEstimateMinutes } from '../format.js';
 
 function Choice({ values, unit, current, onPick }) {
@@ -26,7 +27,7 @@ function Row({ name, desc, children }) {
   );
 }
 
-export default function ShortsCard({ shorts, info, onChange }) {
+function ShortsCard({ shorts, info, onChange }) {
   const set = (patch) => onChange({ ...shorts, ...patch });
   return (
     <section className="card">
@@ -54,3 +55,6 @@ export default function ShortsCard({ shorts, info, onChange }) {
     </section>
   );
 }
+
+// Drawn again only when its own props change: not on every progress event of a running job.
+export default memo(ShortsCard);

@@ -1,9 +1,11 @@
+import { memo } from 'react';
+
 const siteChips = [
   ['yt', 'YouTube'], ['soop', 'SOOP'], ['twitch', 'Twitch'], ['tiktok', 'TikTok'], ['instagram', 'Instagram'],
   ['x', 'X'], ['naver', '네이버TV'], ['kakao', '카카오TV'], ['vimeo', 'Vimeo'],
 ];
 
-export default function UrlCard({ urlText, loading, onChange }) {
+function UrlCard({ urlText, loading, onChange }) {
   return (
     <section className="card">
       <div className="label">
@@ -27,3 +29,6 @@ export default function UrlCard({ urlText, loading, onChange }) {
     </section>
   );
 }
+
+// Drawn again only when its own props change: not on every progress event of a running job.
+export default memo(UrlCard);

@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AMBIENT_STEP_MS, ambientAnimations, startAmbientMotion } from '../../src/ambient.js';
+import { AMBIENT_STEP_MS, ambientAnimations, ambientTicks, startAmbientMotion } from '../../src/ambient.js';
 
 // A document whose clock and animations the test sets.
 function fakeDocument(animations) {
@@ -14,36 +14,59 @@ describe('startAmbientMotion', () => {
   afterEach(() => vi.useRealTimers());
 
   it('steps each paused ambient animation on from when it first showed, and leaves the others alone', () => {
-    const glow = animation('float1', 'paused');
+    const flow = animation('gradient-shift', 'paused');
     const brand = animation('orvelworks-flow', 'paused');
     const shimmer = animation('shimmer', 'paused');
     const fill = animation('gradient-shift', 'running');
-    const doc = fakeDocument([glow, brand, shimmer, fill]);
+    const doc = fakeDocument([flow, brand, shimmer, fill]);
     const stop = startAmbientMotion(doc, AMBIENT_STEP_MS);
-    expect(glow.currentTime).toBe(0);
+    expect(flow.currentTime).toBe(0);
 
     doc.timeline.currentTime = 1000 + AMBIENT_STEP_MS;
     vi.advanceTimersByTime(AMBIENT_STEP_MS);
-    expect([glow.currentTime, brand.currentTime]).toEqual([AMBIENT_STEP_MS, AMBIENT_STEP_MS]);
+    expect([flow.currentTime, brand.currentTime]).toEqual([AMBIENT_STEP_MS, AMBIENT_STEP_MS]);
 
     // One that shows later starts from its own beginning.
     const button = animation('gradient-shift', 'paused');
-    doc.getAnimations = () => [glow, brand, shimmer, fill, button];
+    doc.getAnimations = () => [flow, brand, shimmer, fill, button];
     doc.timeline.currentTime = 1000 + 2 * AMBIENT_STEP_MS;
     vi.advanceTimersByTime(AMBIENT_STEP_MS);
-    expect([glow.currentTime, button.currentTime]).toEqual([2 * AMBIENT_STEP_MS, 0]);
+    expect([flow.currentTime, button.currentTime]).toEqual([2 * AMBIENT_STEP_MS, 0]);
     expect([shimmer.currentTime, fill.currentTime]).toEqual([null, null]);
 
     // Nothing moves while the page is hidden, or once stopped.
     doc.hidden = true;
     doc.timeline.currentTime += AMBIENT_STEP_MS;
     vi.advanceTimersByTime(AMBIENT_STEP_MS);
-    expect(glow.currentTime).toBe(2 * AMBIENT_STEP_MS);
+    expect(flow.currentTime).toBe(2 * AMBIENT_STEP_MS);
     doc.hidden = false;
     stop();
     doc.timeline.currentTime += AMBIENT_STEP_MS;
     vi.advanceTimersByTime(10 * AMBIENT_STEP_MS);
-    expect(glow.currentTime).toBe(2 * AMBIENT_STEP_MS);
+    expect(flow.currentTime).toBe(2 * AMBIENT_STEP_MS);
+  });
+
+  it('advances the glows on a slower beat than the flows, each from its own start', () => {
+    const every = ambientTicks.get('float1');
+    expect(every).toBeGreaterThan(1);
+    expect(ambientTicks.get('float2')).toBe(every);
+    expect(ambientTicks.get('orvelworks-flow')).toBe(1);
+    const glow = animation('float1', 'paused');
+    const brand = animation('orvelworks-flow', 'paused');
+    const doc = fakeDocument([glow, brand]);
+    const stop = startAmbientMotion(doc, AMBIENT_STEP_MS);
+    const seen = [];
+    for (let tick = 1; tick <= 2 * every; tick += 1) {
+      doc.timeline.currentTime = 1000 + tick * AMBIENT_STEP_MS;
+      vi.advanceTimersByTime(AMBIENT_STEP_MS);
+      seen.push([glow.currentTime, brand.currentTime]);
+    }
+    stop();
+    // The brand word moves on every tick; the glow holds still between its beats.
+    expect(seen.map(([, b]) => b)).toEqual(seen.map((_, i) => (i + 1) * AMBIENT_STEP_MS));
+    expect(seen.map(([g]) => g)).toEqual(
+      seen.map((_, i) => Math.floor((i + 1) / every) * every * AMBIENT_STEP_MS),
+    );
   });
 
   it('does nothing where the document offers no animations', () => {

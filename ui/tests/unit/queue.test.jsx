@@ -130,6 +130,19 @@ describe('runQueue', () => {
     expect(rowOf(container, 'b').querySelector('.qbar')).toBeNull();
   });
 
+  it('leaves the form untouched while progress events arrive: no field is written again', async () => {
+    const { native, container } = await firstJobRunning();
+    const fields = [...container.querySelectorAll('.card input, .card select')];
+    expect(fields.length).toBeGreaterThan(1);
+    const writes = [];
+    const watcher = new MutationObserver((records) => writes.push(...records));
+    for (const field of fields) watcher.observe(field, { attributes: true });
+    for (const percent of [10, 20, 30]) await emitProgress(native, { percent, speed: '1MiB/s' });
+    watcher.disconnect();
+    expect(container.querySelector('.qbar-fill').style.width).toBe('30%');
+    expect(writes.map((r) => `${r.target.className}: ${r.attributeName}`)).toEqual([]);
+  });
+
   it('shows progress on the downloading row when it is not the first', async () => {
     const { native, jobs, container } = await firstJobRunning();
     await addJob('b');
