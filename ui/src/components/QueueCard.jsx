@@ -1,7 +1,26 @@
+import { useEffect, useRef, useState } from 'react';
 import { isFinished } from '../queue.js';
 
-function progressBadges(item) {
-  const p = item.progress;
+// Whether any of the element of `ref` is on screen; true where the page cannot tell.
+function useInView(ref) {
+  const [inView, setInView] = useState(true);
+  useEffect(() => {
+    if (typeof IntersectionObserver !== 'function' || !ref.current) return undefined;
+    const watcher = new IntersectionObserver(([entry]) => setInView(entry.isIntersecting));
+    watcher.observe(ref.current);
+    return () => watcher.disconnect();
+  }, [ref]);
+  return inView;
+}
+
+// `value` as it was when `hold` last was false.
+function useHeld(value, hold) {
+  const held = useRef(value);
+  if (!hold) held.current = value;
+  return held.current;
+}
+
+function progressBadges(p) {
   if (!p) return [<span key="s" className="qbadge downloading">⬇ 시작 중...</span>];
   const badges = [];
   if (p.total_parts > 1) {
@@ -16,17 +35,20 @@ function progressBadges(item) {
   return badges;
 }
 
-function statusBadges(item) {
+function statusBadges(item, progress) {
   switch (item.status) {
     case 'pending': return [<span key="s" className="qbadge pending">⏸ 대기 중</span>];
-    case 'downloading': return progressBadges(item);
+    case 'downloading': return progressBadges(progress);
     case 'completed': return [<span key="s" className="qbadge completed">✓ 완료</span>];
     default: return [<span key="s" className="qbadge failed">⚠ 실패</span>];
   }
 }
 
-function QueueRow({ item, onOpenFolder, onRetry, onCancel, onRemove }) {
-  const p = item.status === 'downloading' ? item.progress : null;
+// Out of view, the running row keeps the progress it last showed: the web view would redraw
+// the whole window for each report it cannot see. It catches up as it comes into view.
+function QueueRow({ item, outOfView, onOpenFolder, onRetry, onCancel, onRemove }) {
+  const progress = useHeld(item.progress, outOfView);
+  const p = item.status === 'downloading' ? progress : null;
   return (
     <div className={`queue-item q-${item.status}`}>
       {item.info?.thumbnail && <img className="qthumb" src={item.info.thumbnail} alt="" />}
@@ -34,7 +56,7 @@ function QueueRow({ item, onOpenFolder, onRetry, onCancel, onRemove }) {
         <div className="qtitle">{item.info?.title}</div>
         <div className="qbadges">
           <span className="qbadge">{item.formatLabel}</span>
-          {statusBadges(item)}
+          {statusBadges(item, progress)}
         </div>
         {p && (
           <div className="qbar">
@@ -64,8 +86,10 @@ function QueueRow({ item, onOpenFolder, onRetry, onCancel, onRemove }) {
 export default function QueueCard({ queue, onClearFinished, ...actions }) {
   const completed = queue.filter((item) => item.status === 'completed').length;
   const anyFinished = queue.some(isFinished);
+  const card = useRef(null);
+  const inView = useInView(card);
   return (
-    <section className="card queue-card">
+    <section className="card queue-card" ref={card}>
       <div className="queue-header">
         <div className="label">
           다운로드 큐 <span className="queue-count">{queue.length}</span>
@@ -75,7 +99,7 @@ export default function QueueCard({ queue, onClearFinished, ...actions }) {
         )}
       </div>
       <div className="queue-list">
-        {queue.map((item) => <QueueRow key={item.id} item={item} {...actions} />)}
+        {queue.map((item) => <QueueRow key={item.id} item={item} outOfView={!inView} {...actions} />)}
       </div>
       {completed > 0 && <div className="queue-summary">✓ {completed}개 완료</div>}
     </section>

@@ -143,6 +143,34 @@ describe('runQueue', () => {
     expect(writes.map((r) => `${r.target.className}: ${r.attributeName}`)).toEqual([]);
   });
 
+  it('holds the running row still while the queue is out of view, and catches up as it comes into view', async () => {
+    const watchers = [];
+    vi.stubGlobal('IntersectionObserver', class {
+      constructor(report) { this.report = report; watchers.push(this); }
+      observe(element) { this.element = element; }
+      disconnect() {}
+    });
+    try {
+      const { native, container } = await firstJobRunning();
+      const watcher = watchers.find((w) => w.element?.classList.contains('queue-card'));
+      expect(watcher).toBeTruthy();
+      const row = () => rowOf(container, 'a');
+      const seen = (isIntersecting) => act(() => watcher.report([{ isIntersecting }]));
+      await emitProgress(native, { percent: 10, speed: '1MiB/s' });
+      await seen(false);
+      await emitProgress(native, { percent: 20, speed: '2MiB/s', current_part: 1, total_parts: 2 });
+      expect(within(row()).getByText('⬇ 10.0% · 1MiB/s')).toBeTruthy();
+      expect(row().querySelector('.qbar-fill').style.width).toBe('10%');
+      expect(within(row()).queryByText(/파트/)).toBeNull();
+      await seen(true);
+      expect(within(row()).getByText('⬇ 20.0% · 2MiB/s')).toBeTruthy();
+      expect(within(row()).getByText('📑 파트 1/2')).toBeTruthy();
+      expect(row().querySelector('.qbar-fill').style.width).toBe('20%');
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('shows progress on the downloading row when it is not the first', async () => {
     const { native, jobs, container } = await firstJobRunning();
     await addJob('b');
