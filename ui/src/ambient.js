@@ -8,6 +8,10 @@
 // every pixel under every glass card, so each glow step re-blurs the whole window. The glows,
 // the slowest of all (a few pixels a second across a soft disc), are therefore stepped less
 // often than the flows.
+//
+// A change the web view cannot see costs it a redraw of the whole window, so nothing moves out
+// of view: an ambient animation whose element is off screen is not advanced, and an animation
+// that runs for ever (a pulse, a shimmer) is paused there and resumed once it is back in view.
 export const AMBIENT_STEP_MS = 250;
 // How many steps of AMBIENT_STEP_MS lie between two advances of each ambient animation.
 export const ambientTicks = new Map([
@@ -18,21 +22,41 @@ export const ambientTicks = new Map([
 ]);
 export const ambientAnimations = new Set(ambientTicks.keys());
 
+// Whether any of `element` lies within the viewport of `view`.
+function inView(element, view) {
+  if (!element || typeof element.getBoundingClientRect !== 'function') return true;
+  const box = element.getBoundingClientRect();
+  return box.bottom > 0 && box.right > 0 && box.top < view.innerHeight && box.left < view.innerWidth;
+}
+
+const forEver = (animation) => animation.effect?.getTiming?.().iterations === Infinity;
+
 // Advances every paused ambient animation of `doc` to the time since it first showed, each on
-// its own beat of ticks. Returns the function that stops the motion.
+// its own beat of ticks, and holds the never-ending ones still while out of view. Returns the
+// function that stops the motion.
 export function startAmbientMotion(doc = document, stepMs = AMBIENT_STEP_MS) {
   if (typeof doc.getAnimations !== 'function') return () => {};
+  const view = doc.defaultView ?? { innerWidth: Infinity, innerHeight: Infinity };
   const since = new WeakMap();
+  const heldOutOfView = new WeakSet();
   let tick = 0;
   const step = () => {
     if (doc.hidden) return;
     const now = doc.timeline.currentTime;
     for (const animation of doc.getAnimations()) {
+      const shown = inView(animation.effect?.target, view);
       const every = ambientTicks.get(animation.animationName);
-      if (!every || animation.playState !== 'paused') continue;
-      if (!since.has(animation)) since.set(animation, now);
-      else if (tick % every !== 0) continue;
-      animation.currentTime = now - since.get(animation);
+      if (every && animation.playState === 'paused' && !heldOutOfView.has(animation)) {
+        if (!since.has(animation)) since.set(animation, now);
+        else if (tick % every !== 0 || !shown) continue;
+        animation.currentTime = now - since.get(animation);
+      } else if (!shown && animation.playState === 'running' && forEver(animation)) {
+        animation.pause();
+        heldOutOfView.add(animation);
+      } else if (shown && heldOutOfView.has(animation)) {
+        heldOutOfView.delete(animation);
+        animation.play();
+      }
     }
   };
   step();

@@ -69,6 +69,40 @@ describe('startAmbientMotion', () => {
     );
   });
 
+  it('moves nothing out of view: an ambient step waits, and a never-ending animation pauses until it is back', () => {
+    const element = (top) => ({ box: { top, bottom: top + 20, left: 10, right: 110 }, getBoundingClientRect() { return this.box; } });
+    const brandWord = element(10);
+    const liveTag = element(300);
+    const brand = { ...animation('orvelworks-flow', 'paused'), effect: { target: brandWord } };
+    const pulse = {
+      animationName: 'livePulse', playState: 'running', effect: { target: liveTag, getTiming: () => ({ iterations: Infinity }) },
+      pause() { this.playState = 'paused'; }, play() { this.playState = 'running'; },
+    };
+    const fadeIn = { ...pulse, animationName: 'fadeIn', effect: { target: liveTag, getTiming: () => ({ iterations: 1 }) } };
+    const doc = { ...fakeDocument([brand, pulse, fadeIn]), defaultView: { innerWidth: 760, innerHeight: 200 } };
+    const stop = startAmbientMotion(doc, AMBIENT_STEP_MS);
+    const tick = () => {
+      doc.timeline.currentTime += AMBIENT_STEP_MS;
+      vi.advanceTimersByTime(AMBIENT_STEP_MS);
+    };
+    // The live tag starts below the fold; the brand word in view.
+    expect([pulse.playState, fadeIn.playState]).toEqual(['paused', 'running']);
+    tick();
+    expect(brand.currentTime).toBe(AMBIENT_STEP_MS);
+    // Scrolled down: the brand word leaves the view, the live tag comes in.
+    brandWord.box = { ...brandWord.box, top: -100, bottom: -80 };
+    liveTag.box = { ...liveTag.box, top: 100, bottom: 120 };
+    tick();
+    tick();
+    expect(brand.currentTime).toBe(AMBIENT_STEP_MS);
+    expect(pulse.playState).toBe('running');
+    // Back at the top, the brand word catches up with the time that passed.
+    brandWord.box = { ...brandWord.box, top: 10, bottom: 30 };
+    tick();
+    expect(brand.currentTime).toBe(4 * AMBIENT_STEP_MS);
+    stop();
+  });
+
   it('does nothing where the document offers no animations', () => {
     expect(() => startAmbientMotion({})()).not.toThrow();
   });
