@@ -25,14 +25,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/file_io.hpp"
 #include "page_probe.hpp"
 #include "shell/context.hpp"
 #include "shell/rendering.hpp"
@@ -113,15 +112,14 @@ void answer_call(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoi
     resolve(bare, id, false, "bare window");
 }
 
-std::optional<std::string> read_text(const char* path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) {
-        std::fprintf(stderr, "cannot read %s\n", path);
+// The whole of the file the option names, or nothing after saying why on standard error.
+std::optional<std::string> option_file(const char* path) {
+    auto text = orvel::read_whole_file(path);
+    if (!text) {
+        std::fprintf(stderr, "cannot read %s: %s\n", path, text.error().c_str());
         return std::nullopt;
     }
-    return text.str();
+    return std::move(*text);
 }
 
 gboolean count_idle_frames(gpointer view) {
@@ -178,7 +176,7 @@ int main(int argc, char** argv) {
         if (!shell::set_feature(settings, name, on)) std::fprintf(stderr, "no feature %s\n", name.c_str());
     }
     if (css) {
-        const auto text = read_text(css);
+        const auto text = option_file(css);
         if (!text) return 1;
         WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
             text->c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
@@ -186,7 +184,7 @@ int main(int argc, char** argv) {
         webkit_user_style_sheet_unref(sheet);
     }
     if (js) {
-        const auto text = read_text(js);
+        const auto text = option_file(js);
         if (!text) return 1;
         WebKitUserScript* script = webkit_user_script_new(text->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);

@@ -44,16 +44,18 @@ export function startAmbientMotion(doc = document, stepMs = AMBIENT_STEP_MS) {
     if (doc.hidden) return;
     const now = doc.timeline.currentTime;
     for (const animation of doc.getAnimations()) {
-      const shown = inView(animation.effect?.target, view);
+      // Where it is on screen is asked only of an animation that would move or resume.
+      const shown = () => inView(animation.effect?.target, view);
       const every = ambientTicks.get(animation.animationName);
       if (every && animation.playState === 'paused' && !heldOutOfView.has(animation)) {
         if (!since.has(animation)) since.set(animation, now);
-        else if (tick % every !== 0 || !shown) continue;
+        else if (tick % every !== 0 || !shown()) continue;
         animation.currentTime = now - since.get(animation);
-      } else if (!shown && animation.playState === 'running' && forEver(animation)) {
+      } else if (animation.playState === 'running' && forEver(animation)) {
+        if (shown()) continue;
         animation.pause();
         heldOutOfView.add(animation);
-      } else if (shown && heldOutOfView.has(animation)) {
+      } else if (heldOutOfView.has(animation) && shown()) {
         heldOutOfView.delete(animation);
         animation.play();
       }
