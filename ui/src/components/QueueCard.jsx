@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { isFinished } from '../queue.js';
 
 // Whether any of the element of `ref` is on screen; true where the page cannot tell.
@@ -44,6 +44,46 @@ function statusBadges(item, progress) {
   }
 }
 
+// How long the fill eases to a new width (the stylesheet's transition on .qbar-fill).
+const FILL_EASING_MS = 300;
+
+// The fill eases to a report that moves it by a pixel or more. Reports a tenth of a second
+// apart mostly move it by less, a step no eye can see, whose easing would still redraw the
+// card at display rate for as long as the reports go on; such a step is set at once, or,
+// while an easing is under way, when it ends.
+function QueueBar({ progress }) {
+  const track = useRef(null);
+  const last = useRef(null);
+  const percent = Number(progress.percent) || 0;
+  const part = progress.current_part || 0;
+  const now = Date.now();
+  const before = last.current;
+  let shown = { percent, eased: true, easedUntil: now + FILL_EASING_MS };
+  if (before !== null && before.part === part && before.width > 0
+      && (Math.abs(percent - before.percent) * before.width) / 100 < 1) {
+    shown = now < before.shown.easedUntil ? before.shown : { percent, eased: false, easedUntil: 0 };
+  }
+  const [, catchUp] = useState(0);
+  useLayoutEffect(() => {
+    last.current = { part, percent, shown, width: track.current.clientWidth };
+  });
+  // A step that waited is shown once the easing is over, also if no report follows.
+  useEffect(() => {
+    if (shown.percent === percent) return undefined;
+    const timer = setTimeout(() => catchUp((n) => n + 1), shown.easedUntil - now);
+    return () => clearTimeout(timer);
+  });
+  return (
+    <div className="qbar" ref={track}>
+      {/* Each part starts a fresh fill instead of sliding back. */}
+      <div
+        key={part} className="qbar-fill"
+        style={{ width: `${shown.percent}%`, transition: shown.eased ? undefined : 'none' }}
+      />
+    </div>
+  );
+}
+
 // Out of view, the running row keeps the progress it last showed: the web view would redraw
 // the whole window for each report it cannot see. It catches up as it comes into view.
 function QueueRow({ item, outOfView, onOpenFolder, onRetry, onCancel, onRemove }) {
@@ -58,12 +98,7 @@ function QueueRow({ item, outOfView, onOpenFolder, onRetry, onCancel, onRemove }
           <span className="qbadge">{item.formatLabel}</span>
           {statusBadges(item, progress)}
         </div>
-        {p && (
-          <div className="qbar">
-            {/* Each part starts a fresh fill instead of sliding back. */}
-            <div key={p.current_part || 0} className="qbar-fill" style={{ width: `${Number(p.percent) || 0}%` }} />
-          </div>
-        )}
+        {p && <QueueBar progress={p} />}
         {item.status === 'failed' && item.error && <div className="qerror">{item.error}</div>}
       </div>
       <div className="qactions">

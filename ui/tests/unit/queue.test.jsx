@@ -171,6 +171,77 @@ describe('runQueue', () => {
     }
   });
 
+  it('eases the fill to a report a pixel or more away; a smaller step is set at once, or after an easing under way', async () => {
+    const width = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'clientWidth');
+    Object.defineProperty(HTMLElement.prototype, 'clientWidth', {
+      configurable: true,
+      get() { return this.classList.contains('qbar') ? 500 : 0; },
+    });
+    let now = 1_000_000;
+    const clock = vi.spyOn(Date, 'now').mockImplementation(() => now);
+    try {
+      const { native, container } = await firstJobRunning();
+      const fill = () => rowOf(container, 'a').querySelector('.qbar-fill');
+      // [ms since the last report, percent, width shown, eased?] on a 500 px track: 0.2 % is a pixel.
+      const steps = [
+        [0, 10, '10%', true],
+        [100, 10.1, '10%', true], // half a pixel while the easing to 10 % runs: waits
+        [400, 10.15, '10.15%', false], // under a pixel, nothing easing
+        [100, 10.3, '10.3%', false],
+        [100, 11, '11%', true], // 3.5 px
+        [100, 11.1, '11%', true],
+        [400, 11.15, '11.15%', false],
+        [100, 11.15, '11.15%', false],
+        // Small steps that add up to more than a pixel during an easing do not start another.
+        [100, 12, '12%', true],
+        [100, 12.15, '12%', true],
+        [100, 12.3, '12%', true],
+        [100, 12.45, '12.45%', false],
+        [100, 12.6, '12.6%', false],
+      ];
+      for (const [after, percent, shown, eased] of steps) {
+        now += after;
+        await emitProgress(native, { percent, speed: '1MiB/s' });
+        expect([percent, fill().style.width, fill().style.transition]).toEqual([percent, shown, eased ? '' : 'none']);
+        expect(within(rowOf(container, 'a')).getByText(`⬇ ${percent.toFixed(1)}% · 1MiB/s`)).toBeTruthy();
+      }
+      // A step that waited for an easing shows when it ends, with no report after it.
+      now += 100;
+      await emitProgress(native, { percent: 13, speed: '1MiB/s' });
+      now += 100;
+      await emitProgress(native, { percent: 13.1, speed: '1MiB/s' });
+      expect(fill().style.width).toBe('13%');
+      now += 200;
+      await waitFor(() => expect(fill().style.width).toBe('13.1%'));
+      // A new part starts a fill of its own, whose small steps are set at once as well.
+      now += 400;
+      await emitProgress(native, { percent: 0.05, speed: '1MiB/s', current_part: 2, total_parts: 2 });
+      expect(fill().style.width).toBe('0.05%');
+      now += 400;
+      await emitProgress(native, { percent: 0.1, speed: '1MiB/s', current_part: 2, total_parts: 2 });
+      expect([fill().style.width, fill().style.transition]).toEqual(['0.1%', 'none']);
+    } finally {
+      clock.mockRestore();
+      if (width) Object.defineProperty(HTMLElement.prototype, 'clientWidth', width);
+      else delete HTMLElement.prototype.clientWidth;
+    }
+  });
+
+  it('eases every step where the width of the track is not known', async () => {
+    let now = 1_000_000;
+    const clock = vi.spyOn(Date, 'now').mockImplementation(() => now);
+    try {
+      const { native, container } = await firstJobRunning();
+      for (const percent of [10, 10.01, 10.02]) {
+        now += 400;
+        await emitProgress(native, { percent, speed: '1MiB/s' });
+        expect(rowOf(container, 'a').querySelector('.qbar-fill').style.transition).toBe('');
+      }
+    } finally {
+      clock.mockRestore();
+    }
+  });
+
   it('shows progress on the downloading row when it is not the first', async () => {
     const { native, jobs, container } = await firstJobRunning();
     await addJob('b');
