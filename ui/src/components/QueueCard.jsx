@@ -58,10 +58,11 @@ function QueueBar({ progress }) {
   const part = progress.current_part || 0;
   const now = Date.now();
   const before = last.current;
-  let shown = { percent, eased: true, easedUntil: now + FILL_EASING_MS };
+  // What the fill shows, and until when it eases there; 0 for a width set at once.
+  let shown = { percent, easedUntil: now + FILL_EASING_MS };
   if (before !== null && before.part === part && before.width > 0
       && (Math.abs(percent - before.percent) * before.width) / 100 < 1) {
-    shown = now < before.shown.easedUntil ? before.shown : { percent, eased: false, easedUntil: 0 };
+    shown = now < before.shown.easedUntil ? before.shown : { percent, easedUntil: 0 };
   }
   const [, catchUp] = useState(0);
   useLayoutEffect(() => {
@@ -78,7 +79,7 @@ function QueueBar({ progress }) {
       {/* Each part starts a fresh fill instead of sliding back. */}
       <div
         key={part} className="qbar-fill"
-        style={{ width: `${shown.percent}%`, transition: shown.eased ? undefined : 'none' }}
+        style={{ width: `${shown.percent}%`, transition: shown.easedUntil ? undefined : 'none' }}
       />
     </div>
   );
