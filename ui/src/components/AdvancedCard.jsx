@@ -1,18 +1,30 @@
-import { memo } from 'react';
+import { memo, useId } from 'react';
 import { activeAdvancedCount, cookieBrowsers } from '../options.js';
 import { formatSection, parseSection } from '../format.js';
 import TimeUnitInput from './TimeUnitInput.jsx';
 
-// A label wraps the whole row, so a click anywhere on it flips the hidden checkbox.
+// A label wraps the whole row, so a click anywhere on it flips the checkbox. The checkbox itself is
+// kept out of sight but not out of reach: it takes the row's place in the Tab order, flips with Space
+// (and Enter, which a checkbox ignores by itself), and is what a screen reader announces, named by the
+// row's bold name. The drawn box stands in for it and shows its focus.
 function CheckRow({ name, desc, on, onFlip, mini, disabled, style }) {
+  const id = useId();
+  const flipByEnter = (e) => {
+    if (e.key !== 'Enter') return;
+    e.preventDefault();
+    e.currentTarget.click();
+  };
   return (
     <label className={`check-row${mini ? ' mini' : ''}`} style={style}>
-      <span className={`check${on ? ' on' : ''}`}>{on ? '✓' : ''}</span>
+      <input
+        type="checkbox" className="check-input" checked={on} disabled={disabled} onChange={onFlip} onKeyDown={flipByEnter}
+        aria-labelledby={`${id}-name`} aria-describedby={desc ? `${id}-desc` : undefined}
+      />
+      <span className={`check${on ? ' on' : ''}`} aria-hidden="true">{on ? '✓' : ''}</span>
       <span className="check-text">
-        <b>{name}</b>
-        {desc && <span className="adv-desc">{desc}</span>}
+        <b id={`${id}-name`}>{name}</b>
+        {desc && <span className="adv-desc" id={`${id}-desc`}>{desc}</span>}
       </span>
-      <input type="checkbox" hidden checked={on} disabled={disabled} onChange={onFlip} />
     </label>
   );
 }

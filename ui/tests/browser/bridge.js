@@ -14,6 +14,12 @@ export function installBridge(scenario) {
   // Every scenario starts from empty storage: the browser profile is shared between them.
   localStorage.clear();
   for (const [key, value] of Object.entries(scenario.storage || {})) localStorage.setItem(key, value);
+  // Storage operations that throw, as in a web view whose storage is refused or full.
+  for (const operation of scenario.refusedStorage || []) {
+    Storage.prototype[operation] = () => {
+      throw new DOMException('storage refused', 'SecurityError');
+    };
+  }
   let jobIndex = 0;
   const reply = (id, ok, value) => setTimeout(() => window.__ipc.resolve(id, ok, value), 0);
   // A job replays its events, then answers "ok" unless it is scripted to stay open.

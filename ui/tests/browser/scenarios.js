@@ -212,4 +212,141 @@ export const scenarios = [
       await page.mouse.move(0, 0);
     },
   },
+  {
+    // Every option row is reached by Tab in its place, wears the focus ring there, flips with Space and Enter,
+    // and is a named checkbox; a click on the row flips it once.
+    name: 'option rows by keyboard',
+    picture: false,
+    bridge: {
+      answers: { ...quiet, check_binaries_ready: true },
+      infoByUrl: { 'https://www.youtube.com/watch?v=live': { ...info, is_live: true } },
+      storage: { advOpen: '1', adv: JSON.stringify({ subtitlesEnabled: true, sectionEnabled: true }) },
+    },
+    async check(page) {
+      await page.getByPlaceholder('링크를 복사하거나 끌어다 놓으세요').fill('https://www.youtube.com/watch?v=live');
+      await page.getByText('라이브 처음부터 녹화').waitFor();
+      const rows = ['자막 다운로드', '자동 생성 자막 포함 (CC)', '영상 파일에 자막 임베드', 'SponsorBlock', '챕터별 분할', '구간 자르기', '라이브 처음부터 녹화'];
+      // What has the focus, as a screen reader names it, and the ring of the box drawn beside it.
+      const focused = () => page.evaluate(() => {
+        const el = document.activeElement;
+        if (el.type === 'checkbox') {
+          return `checkbox ${document.getElementById(el.getAttribute('aria-labelledby')).textContent}`;
+        }
+        if (el.tagName === 'SELECT') return 'select';
+        return el.classList.contains('time-unit') ? 'time' : el.placeholder || el.textContent;
+      });
+      const ringOf = (name) => page.getByRole('checkbox', { name, exact: true })
+        .evaluate((el) => getComputedStyle(el.nextElementSibling).boxShadow);
+      await page.locator('.adv-toggle').focus();
+      const seen = [];
+      for (let i = 0; i < 16; i += 1) {
+        await page.keyboard.press('Tab');
+        const now = await focused();
+        seen.push(now);
+        if (now.startsWith('checkbox ')) {
+          assert.match(await ringOf(now.slice(9)), /0px 0px 0px 4px/, `the focus ring of ${now}`);
+        }
+      }
+      assert.deepEqual(seen, [
+        `checkbox ${rows[0]}`, 'ko,en,ja', ...rows.slice(1, 6).map((r) => `checkbox ${r}`),
+        ...Array(6).fill('time'), `checkbox ${rows[6]}`, '예: 5', 'select',
+      ]);
+      // At rest, no ring.
+      await page.locator('.url-input').focus();
+      assert.doesNotMatch(await ringOf('SponsorBlock'), /4px/);
+
+      const box = page.getByRole('checkbox', { name: 'SponsorBlock', exact: true });
+      assert.equal(await box.isChecked(), false);
+      await box.focus();
+      await page.keyboard.press('Space');
+      assert.equal(await box.isChecked(), true);
+      await page.locator('.check.on').nth(1).waitFor();
+      await page.keyboard.press('Enter');
+      assert.equal(await box.isChecked(), false);
+      await page.keyboard.press('Enter');
+      assert.equal(await box.isChecked(), true);
+      // One click anywhere on a row flips it once.
+      const chapters = page.getByRole('checkbox', { name: '챕터별 분할', exact: true });
+      for (const want of [true, false]) {
+        await page.getByText('영상의 챕터마다 별도 파일로 저장').click();
+        assert.equal(await chapters.isChecked(), want);
+      }
+      const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('adv')));
+      assert.deepEqual([stored.sponsorblock, stored.splitChapters], [true, false]);
+      await page.getByText('3개 활성').waitFor();
+    },
+  },
+  {
+    // Clicked, a time field holds its whole content selected, so that two digits typed are its value.
+    name: 'time field clicked',
+    picture: false,
+    bridge: {
+      answers: { ...quiet, check_binaries_ready: true },
+      storage: { advOpen: '1', adv: JSON.stringify({ sectionEnabled: true, downloadSection: '00:08:00-00:59:00' }) },
+    },
+    async check(page) {
+      const fields = page.locator('.time-unit');
+      await fields.first().waitFor();
+      for (const [index, before] of [[1, '08'], [4, '59']]) {
+        assert.equal(await fields.nth(index).inputValue(), before);
+        await fields.nth(index).click();
+        await page.keyboard.type('18');
+        assert.equal(await fields.nth(index).inputValue(), '18');
+      }
+    },
+  },
+  {
+    // Storage that cannot be read is a first start; storage that cannot be written is skipped.
+    name: 'storage refused',
+    picture: false,
+    bridge: {
+      answers: { ...quiet, check_binaries_ready: true, 'plugin:dialog|open': '/home/user/picked' },
+      storage: { advOpen: '1', outputDir: '/stored' },
+      refusedStorage: ['getItem', 'setItem', 'removeItem'],
+    },
+    async check(page) {
+      const folder = page.getByPlaceholder('폴더를 선택해주세요');
+      await page.getByText('⚙ 고급 설정').waitFor();
+      await page.waitForFunction(() => document.querySelector('.folder-input').value === '/home/user/Downloads');
+      assert.equal(await page.getByText('자막 다운로드').count(), 0);
+      await page.getByText('⚙ 고급 설정').click();
+      await page.getByText('SponsorBlock').click();
+      await page.getByText('1개 활성').waitFor();
+      await page.getByText('📁 저장위치').click();
+      await page.waitForFunction(() => document.querySelector('.folder-input').value === '/home/user/picked');
+      assert.equal(await folder.inputValue(), '/home/user/picked');
+    },
+  },
+  {
+    // A save folder too long for its field shows its end; the whole path shows on hover.
+    name: 'long save folder',
+    picture: false,
+    viewport: { width: 640, height: 720 },
+    bridge: {
+      answers: { ...quiet, check_binaries_ready: true, 'plugin:dialog|open': '/home/user/동영상/짧은' },
+      storage: { outputDir: `/home/user/동영상/${'아주 긴 폴더 이름이 들어간 '.repeat(3)}/고른 폴더` },
+    },
+    async check(page) {
+      const field = page.locator('.folder-input');
+      await field.waitFor();
+      const view = () => field.evaluate((el) => ({
+        left: el.scrollLeft, hidden: el.scrollWidth - el.clientWidth, title: el.title, value: el.value,
+      }));
+      const long = await view();
+      assert.ok(long.hidden > 0, 'the path does not fit');
+      assert.ok(long.left >= long.hidden - 1, `scrolled to ${long.left} of ${long.hidden}`);
+      assert.equal(long.title, long.value);
+      // Narrower still: the end stays in view.
+      await page.setViewportSize({ width: 560, height: 720 });
+      await page.waitForFunction(() => {
+        const el = document.querySelector('.folder-input');
+        return el.scrollLeft >= el.scrollWidth - el.clientWidth - 1;
+      });
+      // A path that fits is shown from its start.
+      await page.getByText('📁 저장위치').click();
+      await page.waitForFunction(() => document.querySelector('.folder-input').value === '/home/user/동영상/짧은');
+      const short = await view();
+      assert.deepEqual([short.left, short.hidden, short.title], [0, 0, '/home/user/동영상/짧은']);
+    },
+  },
 ];

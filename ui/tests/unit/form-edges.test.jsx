@@ -311,3 +311,86 @@ describe('damaged storage', () => {
     expect(badges).toEqual(['🎵 MP3', '🎵 MP32분 전']);
   });
 });
+
+describe('option rows, each a checkbox of its own', () => {
+  const live = { ...sampleInfo, title: '라이브', is_live: true };
+  const storedFlag = (key) => storedAdv()[key];
+  // [row name, stored flag, description it is described by]
+  const rows = [
+    ['자막 다운로드', 'subtitlesEnabled', 'SRT 파일로 함께 저장 (MP3 제외)'],
+    ['자동 생성 자막 포함 (CC)', 'subtitleAuto', null],
+    ['영상 파일에 자막 임베드', 'subtitleEmbed', null],
+    ['SponsorBlock', 'sponsorblock', '광고/스폰서/인트로/아웃트로 자동 제거'],
+    ['챕터별 분할', 'splitChapters', '영상의 챕터마다 별도 파일로 저장'],
+    ['구간 자르기', 'sectionEnabled', '시:분:초 지정 구간만 다운로드 · 시작점은 가장 가까운 키프레임'],
+    ['라이브 처음부터 녹화', 'liveFromStart', '현재 시점이 아닌 방송 시작부터 다운로드 (실험적)'],
+  ];
+
+  it.each(rows)('"%s" is a named checkbox in the Tab order; a click on the row and Enter each flip it once', async (name, key, desc) => {
+    localStorage.setItem('advOpen', '1');
+    // The two smaller rows show only while subtitles are on; they start off all the same.
+    localStorage.setItem('adv', JSON.stringify({ subtitlesEnabled: key !== 'subtitlesEnabled' && key.startsWith('subtitle') }));
+    await lookedUp(installNative(), live);
+    const box = screen.getByRole('checkbox', { name });
+    expect([box.checked, box.tabIndex, box.disabled]).toEqual([false, 0, false]);
+    expect(box.getAttribute('aria-describedby') && document.getElementById(box.getAttribute('aria-describedby')).textContent)
+      .toBe(desc ?? null);
+    const row = box.closest('.check-row');
+    fireEvent.click(within(row).getByText(name));
+    expect([box.checked, storedFlag(key), row.querySelector('.check').textContent]).toEqual([true, true, '✓']);
+    fireEvent.click(row.querySelector('.check'));
+    expect([box.checked, storedFlag(key)]).toEqual([false, false]);
+    fireEvent.keyDown(box, { key: 'Enter' });
+    expect([box.checked, storedFlag(key)]).toEqual([true, true]);
+    fireEvent.keyDown(box, { key: 'a' });
+    expect(box.checked).toBe(true);
+  });
+
+  it('offers the chapter row under the Premiere kind as a disabled, unchecked box, whatever is stored', async () => {
+    localStorage.setItem('advOpen', '1');
+    localStorage.setItem('adv', JSON.stringify({ splitChapters: true }));
+    await lookedUp(installNative());
+    fireEvent.click(screen.getByText('✂️ Premiere 편집용'));
+    const box = screen.getByRole('checkbox', { name: '챕터별 분할' });
+    expect([box.checked, box.disabled]).toEqual([false, true]);
+    fireEvent.click(within(box.closest('.check-row')).getByText('챕터별 분할'));
+    expect(storedFlag('splitChapters')).toBe(true);
+  });
+});
+
+describe('a time field focused by a click', () => {
+  const minutes = () => document.querySelectorAll('.time-unit')[1];
+  const selection = (field) => [field.selectionStart, field.selectionEnd];
+
+  it('holds its whole content selected after the button is released, and a later click places the caret', async () => {
+    localStorage.setItem('advOpen', '1');
+    localStorage.setItem('adv', JSON.stringify({ sectionEnabled: true, downloadSection: '00:08:00-00:00:00' }));
+    installNative();
+    await renderMain();
+    const field = minutes();
+    // As WebKit does it: the press focuses the field (which selects), and the caret lands where the button is released.
+    fireEvent.mouseDown(field);
+    act(() => field.focus());
+    expect(selection(field)).toEqual([0, 2]);
+    field.setSelectionRange(1, 1);
+    fireEvent.mouseUp(field);
+    expect(selection(field)).toEqual([0, 2]);
+    fireEvent.change(field, { target: { value: '1' } });
+    expect(minutes().value).toBe('01');
+    // A click into the field that already has the focus leaves the caret where it was put.
+    fireEvent.mouseDown(minutes());
+    minutes().setSelectionRange(1, 1);
+    fireEvent.mouseUp(minutes());
+    expect(selection(minutes())).toEqual([1, 1]);
+  });
+});
+
+describe('the save folder field', () => {
+  it('shows the whole path on hover', async () => {
+    const path = `/home/user/동영상/${'아주 긴 폴더 이름이 들어간 '.repeat(3)}/고른 폴더`;
+    localStorage.setItem('outputDir', path);
+    installNative();
+    await renderMain();
+    expect(screen.getByPlaceholderText('폴더를 선택해주세요').title).toBe(path);
+  });
+});

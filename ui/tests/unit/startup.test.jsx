@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent } from '@testing-library/react';
 import { installNative, deferred } from './native.js';
 import { renderApp, renderMain, screen, urlField, waitFor } from './render.jsx';
@@ -173,5 +173,57 @@ describe('stored settings', () => {
     fireEvent.click(screen.getByText('⚙ 고급 설정'));
     expect(screen.queryByText('자막 다운로드')).toBeNull();
     expect(localStorage.getItem('advOpen')).toBe('0');
+  });
+});
+
+describe('storage that cannot be used', () => {
+  // Each case makes one of the storage's operations throw, as a web view whose storage is refused or full does.
+  const refuse = (...operations) => operations.map((op) => vi.spyOn(Storage.prototype, op).mockImplementation(() => {
+    throw new DOMException('storage refused', 'SecurityError');
+  }));
+
+  it('counts storage that cannot be read as a first start, and the page works', async () => {
+    localStorage.setItem('advOpen', '1');
+    localStorage.setItem('outputDir', '/stored/folder');
+    const spies = refuse('getItem');
+    try {
+      installNative();
+      const { container } = await renderMain();
+      await waitFor(() => expect(screen.getByPlaceholderText('폴더를 선택해주세요').value).toBe('/home/user/Downloads'));
+      expect(screen.queryByText('자막 다운로드')).toBeNull();
+      expect(container.querySelector('.library-card')).toBeNull();
+      fireEvent.click(screen.getByText('⚙ 고급 설정'));
+      fireEvent.click(screen.getByText('SponsorBlock'));
+      expect(screen.getByText('1개 활성')).toBeTruthy();
+    } finally {
+      spies.forEach((s) => s.mockRestore());
+    }
+    // What could be written still was.
+    expect(JSON.parse(localStorage.getItem('adv')).sponsorblock).toBe(true);
+  });
+
+  it('skips writes that storage refuses, and the page works', async () => {
+    localStorage.setItem('outputDir', '/stored/folder');
+    localStorage.setItem('library', JSON.stringify([{ id: 'e', title: '기록', thumbnail: '', formatLabel: 'f', outputDir: '/o', completedAt: 1 }]));
+    localStorage.setItem('libOpen', '1');
+    const spies = refuse('setItem', 'removeItem');
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
+    try {
+      installNative().on('plugin:dialog|open', () => '/picked');
+      const { container } = await renderMain();
+      expect(screen.getByPlaceholderText('폴더를 선택해주세요').value).toBe('/stored/folder');
+      fireEvent.click(screen.getByText('⚙ 고급 설정'));
+      fireEvent.click(screen.getByText('SponsorBlock'));
+      expect(screen.getByText('1개 활성')).toBeTruthy();
+      fireEvent.click(screen.getByText('📁 저장위치'));
+      await waitFor(() => expect(screen.getByPlaceholderText('폴더를 선택해주세요').value).toBe('/picked'));
+      fireEvent.click(screen.getByText('라이브러리 전체 비우기'));
+      expect(container.querySelector('.library-card')).toBeNull();
+    } finally {
+      spies.forEach((s) => s.mockRestore());
+      confirm.mockRestore();
+    }
+    expect([localStorage.getItem('outputDir'), localStorage.getItem('adv'), localStorage.getItem('libOpen')])
+      .toEqual(['/stored/folder', null, '1']);
   });
 });
