@@ -103,6 +103,59 @@ describe('startAmbientMotion', () => {
     stop();
   });
 
+  // An element at `box` on a 760 by 200 view, and a document holding a paused flow and a running pulse on it.
+  function onePlace(box) {
+    const target = { box, getBoundingClientRect() { return this.box; } };
+    const flow = { ...animation('gradient-shift', 'paused'), effect: { target } };
+    const calls = [];
+    const pulse = {
+      animationName: 'livePulse', playState: 'running', effect: { target, getTiming: () => ({ iterations: Infinity }) },
+      pause() { calls.push('pause'); this.playState = 'paused'; },
+      play() { calls.push('play'); this.playState = 'running'; },
+    };
+    const doc = { ...fakeDocument([flow, pulse]), defaultView: { innerWidth: 760, innerHeight: 200 } };
+    const tick = () => {
+      doc.timeline.currentTime += AMBIENT_STEP_MS;
+      vi.advanceTimersByTime(AMBIENT_STEP_MS);
+    };
+    return { target, flow, pulse, calls, doc, tick };
+  }
+
+  it('keeps a never-ending animation held out of view paused over many steps, and resumes it once back', () => {
+    const { target, pulse, calls, doc, tick } = onePlace({ top: 400, bottom: 420, left: 10, right: 110 });
+    const stop = startAmbientMotion(doc, AMBIENT_STEP_MS);
+    const states = [];
+    for (let i = 0; i < 6; i += 1) {
+      tick();
+      states.push(pulse.playState);
+    }
+    expect(states).toEqual(Array(6).fill('paused'));
+    expect(calls).toEqual(['pause']);
+    target.box = { ...target.box, top: 100, bottom: 120 };
+    tick();
+    tick();
+    expect([pulse.playState, calls]).toEqual(['running', ['pause', 'play']]);
+    stop();
+  });
+
+  it.each([
+    ['partly above the top', true, { top: -15, bottom: 5, left: 10, right: 110 }],
+    ['partly below the bottom', true, { top: 190, bottom: 210, left: 10, right: 110 }],
+    ['partly left of the view', true, { top: 50, bottom: 70, left: -100, right: 1 }],
+    ['partly right of the view', true, { top: 50, bottom: 70, left: 759, right: 860 }],
+    ['just above the top', false, { top: -20, bottom: 0, left: 10, right: 110 }],
+    ['just below the bottom', false, { top: 200, bottom: 220, left: 10, right: 110 }],
+    ['just left of the view', false, { top: 50, bottom: 70, left: -100, right: 0 }],
+    ['just right of the view', false, { top: 50, bottom: 70, left: 760, right: 860 }],
+  ])('an element %s moves: %s', (_, moves, box) => {
+    const { flow, pulse, doc, tick } = onePlace(box);
+    const stop = startAmbientMotion(doc, AMBIENT_STEP_MS);
+    tick();
+    tick();
+    stop();
+    expect([flow.currentTime, pulse.playState]).toEqual(moves ? [2 * AMBIENT_STEP_MS, 'running'] : [0, 'paused']);
+  });
+
   it('does nothing where the document offers no animations', () => {
     expect(() => startAmbientMotion({})()).not.toThrow();
   });

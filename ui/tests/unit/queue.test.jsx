@@ -227,6 +227,71 @@ describe('runQueue', () => {
     }
   });
 
+  // The running row's bar on a track of `trackPx` pixels, on a clock the test sets.
+  async function barOnTrack(trackPx) {
+    const width = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'clientWidth');
+    Object.defineProperty(HTMLElement.prototype, 'clientWidth', {
+      configurable: true,
+      get() { return this.classList.contains('qbar') ? trackPx : 0; },
+    });
+    const clock = { now: 1_000_000 };
+    const spy = vi.spyOn(Date, 'now').mockImplementation(() => clock.now);
+    const restore = () => {
+      spy.mockRestore();
+      if (width) Object.defineProperty(HTMLElement.prototype, 'clientWidth', width);
+      else delete HTMLElement.prototype.clientWidth;
+    };
+    try {
+      const { native, container } = await firstJobRunning();
+      const fill = () => rowOf(container, 'a').querySelector('.qbar-fill');
+      const report = (after, percent) => {
+        clock.now += after;
+        return emitProgress(native, { percent, speed: '1MiB/s' });
+      };
+      // The page reads the time from the clock and waits on timers: both move on together.
+      const pass = (ms) => act(() => {
+        clock.now += ms;
+        vi.advanceTimersByTime(ms);
+      });
+      return { fill, report, pass, restore };
+    } catch (e) {
+      restore();
+      throw e;
+    }
+  }
+
+  // On a 400 px track a quarter of a per cent is one pixel, exactly.
+  it.each([
+    ['exactly one pixel', 10.25, true],
+    ['more than a pixel', 10.5, true],
+    ['under a pixel', 10.2, false],
+  ])('a step of %s, to %s %%, eases: %s', async (_, percent, eased) => {
+    const { fill, report, restore } = await barOnTrack(400);
+    try {
+      await report(0, 10);
+      await report(400, percent);
+      expect([fill().style.width, fill().style.transition]).toEqual([`${percent}%`, eased ? '' : 'none']);
+    } finally {
+      restore();
+    }
+  });
+
+  it('shows a step that waited the moment the easing under way ends, not a whole easing later', async () => {
+    const { fill, report, pass, restore } = await barOnTrack(400);
+    try {
+      await report(0, 10);
+      // 100 ms into the 300 ms easing to 10 %, a step of a fifth of a pixel waits for it to end.
+      await report(100, 10.05);
+      expect(fill().style.width).toBe('10%');
+      await pass(199);
+      expect(fill().style.width).toBe('10%');
+      await pass(1);
+      expect([fill().style.width, fill().style.transition]).toEqual(['10.05%', 'none']);
+    } finally {
+      restore();
+    }
+  });
+
   it('eases every step where the width of the track is not known', async () => {
     let now = 1_000_000;
     const clock = vi.spyOn(Date, 'now').mockImplementation(() => now);

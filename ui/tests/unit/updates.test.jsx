@@ -172,6 +172,21 @@ describe('announcement pop-up', () => {
     expect(native.callsOf('open_url').map((c) => c.args.url)).toEqual(opens ? ['https://halvern.com/news'] : []);
   });
 
+  it.each([
+    ['not JSON', '["summer"'],
+    ['an object', '{"summer":true}'],
+    ['a text', '"summer"'],
+    ['a number', '5'],
+  ])('shows nothing while the stored list of dismissed announcements is %s, and leaves it as it is', async (_, stored) => {
+    localStorage.setItem('dismissedAnnouncements', stored);
+    const native = installNative().on('fetch_announcement', () => announcement);
+    const { container } = await renderMain();
+    await waitFor(() => expect(native.callsOf('fetch_announcement')).toHaveLength(1));
+    await act(async () => {});
+    expect(container.querySelector('.modal-overlay')).toBeNull();
+    expect(localStorage.getItem('dismissedAnnouncements')).toBe(stored);
+  });
+
   it('shows a failed link in the error line and still dismisses', async () => {
     const { native, container } = await shown();
     native.on('open_url', () => { throw 'xdg-open 실행 실패'; });
