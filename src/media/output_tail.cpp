@@ -1,11 +1,34 @@
 #include "media/output_tail.hpp"
 
+#include <string.h>
+
+#include <algorithm>
 #include <deque>
+#include <optional>
+#include <vector>
 
 #include "base/line_reader.hpp"
 #include "base/text.hpp"
 
 namespace orvel {
+namespace {
+
+// ": " and the system's text of each error number it knows.
+const std::vector<std::string>& system_error_endings() {
+    static const std::vector<std::string> endings = [] {
+        std::vector<std::string> all;
+        for (int errnum = 1; errnum < 256; ++errnum) {
+            char buf[256];
+            // glibc's strerror_r may return a static string instead of filling buf.
+            const std::string text = strerror_r(errnum, buf, sizeof buf);
+            if (!text.starts_with("Unknown error")) all.push_back(": " + text);
+        }
+        return all;
+    }();
+    return endings;
+}
+
+}  // namespace
 
 std::string collect_tail_lines(int fd, std::size_t max_lines) {
     std::deque<std::string> kept;
@@ -32,6 +55,23 @@ std::string_view last_line(std::string_view text) {
     // Only a carriage return that stood before a line feed belongs to the line ending.
     if (ended_by_line_feed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
+}
+
+std::string_view cause_line(std::string_view error_text) {
+    std::optional<std::string_view> cause;
+    for (std::size_t start = 0; start < error_text.size();) {
+        const std::size_t end = std::min(error_text.find('\n', start), error_text.size());
+        std::string_view line = error_text.substr(start, end - start);
+        start = end + 1;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        // Progress lines end with a carriage return only, so a message may follow one.
+        if (const std::size_t cr = line.rfind('\r'); cr != std::string_view::npos) line.remove_prefix(cr + 1);
+        const auto& endings = system_error_endings();
+        if (std::any_of(endings.begin(), endings.end(), [&](const std::string& e) { return line.ends_with(e); })) {
+            cause = line;
+        }
+    }
+    return cause.value_or(last_line(error_text));
 }
 
 std::string_view tool_error_text(std::string_view error_text) {

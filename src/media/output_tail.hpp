@@ -20,6 +20,13 @@ inline std::string collect_prores_stderr(int fd) { return collect_tail_lines(fd,
 // before a line feed is dropped; the empty text for the empty text.
 std::string_view last_line(std::string_view text);
 
+// The line of a failed ffmpeg run that says why it failed. ffmpeg ends with a line that
+// names no cause ("Conversion failed!"); a failed system call it reports before as
+// "...: No space left on device", in the system's own words. So: the last line that ends
+// with a system error text, without the progress text that can stand before it on the
+// line; else the last line.
+std::string_view cause_line(std::string_view error_text);
+
 // yt-dlp that dies on an uncaught exception writes a Python traceback, which says what
 // went wrong only in its last line (the exception): that line, trimmed. Any other error
 // text is returned whole.

@@ -66,6 +66,30 @@ TEST(OutputTail, ToolErrorTextOfATraceback) {
     for (const auto& [in, out] : cases) EXPECT_EQ(tool_error_text(in), out) << in;
 }
 
+TEST(OutputTail, CauseLineOfAFailedEncode) {
+    const std::pair<std::string, std::string> cases[] = {
+        // A clip into a full folder: the cause, not the closing line.
+        {"[mp4 @ 0x5] Starting second pass: moving the moov atom to the beginning of the file\n"
+         "Error writing trailer of /out/a.mp4: No space left on device\n"
+         "frame=   60 fps=5.7 q=-1.0 Lsize=       0kB time=00:00:06.71\n"
+         "Error closing file /out/a.mp4: No space left on device\n"
+         "[aac @ 0x7] Qavg: 63731.773\n"
+         "Conversion failed!\n",
+         "Error closing file /out/a.mp4: No space left on device"},
+        // A message that follows progress text on its line.
+        {"frame=    1 size=0kB\rframe=   38 size=216kB   \rav_interleaved_write_frame(): No space left on device\n"
+         "Conversion failed!",
+         "av_interleaved_write_frame(): No space left on device"},
+        {"Failed to inject frame into filter network: Invalid argument\nConversion failed!\n",
+         "Failed to inject frame into filter network: Invalid argument"},
+        // Nothing names a system error: the last line, as before.
+        {"[in @ 0x1] Invalid data found when processing input\nConversion failed!\n", "Conversion failed!"},
+        {"No space left on device\nthe end\n", "the end"},  // a cause stands after a colon
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(cause_line(in), out) << in;
+}
+
 TEST(FinalPathFile, LastNonBlankLine) {
     const std::pair<std::string_view, std::optional<std::string>> cases[] = {
         {"", std::nullopt},

@@ -6,14 +6,17 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "base/subprocess.hpp"
+#include "media/convert/convert.hpp"
 #include "media/current_job.hpp"
 #include "media/download/download_job.hpp"
 #include "media/fake_tools.hpp"
 #include "media/probe/video_info.hpp"
+#include "support/small_tmpfs.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvel {
@@ -152,6 +155,42 @@ TEST_F(RealTools, GifNextToTheSourceWhichIsDeleted) {
     EXPECT_EQ(testing::read_file(out / "clip.gif").substr(0, 6), "GIF89a");
 }
 
+// yt-dlp takes a cut that ends before it starts, or starts past the end, and writes a file
+// without streams; the job refuses both before anything runs. A cut inside the video works.
+TEST_F(RealTools, CutsThatGiveNoVideo) {
+    const struct {
+        const char* format_id;
+        const char* section;
+        const char* refusal;
+    } cases[] = {
+        {"mp4-720", "00:00:02-00:00:01",
+         "구간 자르기의 끝 시각(00:00:01)이 시작 시각(00:00:02)보다 뒤여야 합니다. 구간을 다시 지정해주세요."},
+        {"gif", "00:00:02-00:00:01",
+         "구간 자르기의 끝 시각(00:00:01)이 시작 시각(00:00:02)보다 뒤여야 합니다. 구간을 다시 지정해주세요."},
+        {"mp4-720", "00:05:00-00:05:10",
+         "구간 자르기의 시작 시각(00:05:00)이 영상 길이(00:00:03)보다 앞서야 합니다. 구간을 다시 지정해주세요."},
+        {"mp4-720", "00:00:01-00:00:02", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format_id) + " " + c.section);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        auto o = options(c.format_id);
+        o.download_section = c.section;
+        o.duration_seconds = 3;
+        auto r = download_video(app, o);
+        if (c.refusal) {
+            ASSERT_FALSE(r.ok()) << files_in_out().size() << " files";
+            EXPECT_EQ(r.error(), c.refusal);
+            EXPECT_TRUE(files_in_out().empty());
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(files_in_out(), std::vector<std::string>{"clip.mp4"});
+        EXPECT_EQ(codec_of(out / "clip.mp4", "v:0"), "h264");
+    }
+}
+
 TEST_F(RealTools, PremiereProres) {
     auto r = download_video(app, options("premiere-720"));
     ASSERT_TRUE(r.ok()) << r.error();
@@ -165,6 +204,46 @@ TEST_F(RealTools, PremiereProres) {
         percent_seen = percent_seen || (message.starts_with("Premiere용 ProRes 변환 중 · ") && message.ends_with("%"));
     }
     EXPECT_TRUE(percent_seen);  // ffprobe gave the duration
+}
+
+// A GIF or MOV into a folder that fills up: the failure names the cause ffmpeg gives, what
+// ffmpeg wrote goes, the downloaded file stays. A run that never opened its output leaves
+// an earlier GIF of that name alone.
+TEST_F(RealTools, ConversionsIntoAFullFolder) {
+    testing::write_file(out / "gone.gif", "an earlier GIF");
+    auto missing = convert_to_gif(app, (out / "gone.mp4").string(), bins / "ffmpeg", 5, 80);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "GIF 변환 실패: " + (out / "gone.mp4").string() + ": No such file or directory");
+    EXPECT_EQ(testing::read_file(out / "gone.gif"), "an earlier GIF");
+
+    const testing::SmallTmpfs disk("2m");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const fs::path folder = disk.path() / "out";
+    fs::create_directories(folder);
+    fs::copy_file(served / "clip.mp4", folder / "clip.mp4");
+    const std::string downloaded = testing::read_file(folder / "clip.mp4");
+    disk.fill_leaving(16 * 1024);
+    const std::string input = (folder / "clip.mp4").string();
+    const struct {
+        const char* what;
+        std::function<Status()> convert;
+        std::string failed;
+    } cases[] = {
+        {"gif", [&] { return convert_to_gif(app, input, bins / "ffmpeg", 15, 480); }, "GIF 변환 실패: "},
+        {"prores", [&] { return convert_to_prores(app, input, bins / "ffmpeg", 3); },
+         "ProRes 변환 실패 (원본 파일은 그대로 남아 있음): "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto converted = c.convert();
+        ASSERT_FALSE(converted.ok());
+        EXPECT_TRUE(converted.error().starts_with(c.failed)) << converted.error();
+        EXPECT_TRUE(converted.error().ends_with(": No space left on device")) << converted.error();
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"clip.mp4"});
+        EXPECT_EQ(testing::read_file(folder / "clip.mp4"), downloaded);
+    }
 }
 
 TEST_F(RealTools, CancelHalfWay) {
@@ -395,6 +474,75 @@ TEST_F(DescribedSite, ChapterFilesGoIntoTheOutputFolderUnderYtDlpsNames) {
                                               }));
     EXPECT_TRUE(fs::is_empty(workdir));
     EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));  // the final-path file is gone
+}
+
+// A WebM holds WebVTT subtitles only; embedding them must give it a subtitle track, as
+// the same options give an MP4 one.
+TEST_F(DescribedSite, EmbeddedSubtitlesInWebmAndMp4) {
+    auto made = run_tool("/usr/bin/ffmpeg", {"-v", "error", "-i", (served / "clip.mp4").string(), "-c:v", "libvpx",
+                                             "-b:v", "100k", "-c:a", "libopus", (served / "clip.webm").string()});
+    ASSERT_EQ(made.status.code, 0) << made.err;
+    const struct {
+        const char* format_id;
+        const char* ext;
+        std::vector<std::string> names;
+        const char* subtitle_codec;
+    } cases[] = {
+        {"webm", "webm", {"Loopback 자막.ko.vtt", "Loopback 자막.webm"}, "webvtt"},
+        {"mp4-720", "mp4", {"Loopback 자막.ko.srt", "Loopback 자막.mp4"}, "mov_text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format_id);
+        fs::remove_all(out);
+        const json description{
+            {"id", "clip"},
+            {"title", "Loopback 자막"},
+            {"ext", c.ext},
+            {"url", url(std::string("clip.") + c.ext)},
+            {"webpage_url", url("clip")},
+            {"duration", 3},
+            {"extractor", "generic"},
+            {"extractor_key", "Generic"},
+            {"subtitles", {{"ko", {{{"url", url("ko.vtt")}, {"ext", "vtt"}}}}}},
+        };
+        testing::write_file(bins / "description.json", description.dump() + "\n");
+        auto o = options(c.format_id);
+        o.subtitles_enabled = o.subtitle_embed = true;
+        o.subtitle_langs = "ko";
+        auto r = download_video(app, o);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(names_in(out), c.names);
+        const fs::path file = out / c.names.back();
+        EXPECT_EQ(codec_of(file, "s:0"), c.subtitle_codec);
+        auto language =
+            run_tool("/usr/bin/ffprobe", {"-v", "error", "-select_streams", "s:0", "-show_entries",
+                                          "stream_tags=language", "-of", "default=nw=1:nk=1", file.string()});
+        EXPECT_EQ(language.out, "kor\n");
+        EXPECT_TRUE(fs::is_empty(workdir));
+    }
+}
+
+// No name a download makes holds a control character or begins with a point, which would
+// hide the file; the conversions take their names from the download's.
+TEST_F(DescribedSite, TitlesWithControlCharactersAndLeadingPoints) {
+    const struct {
+        const char* title;
+        const char* format_id;
+        const char* name;
+    } cases[] = {
+        {"line one\nline two\ttabbed", "mp4-720", "line one line twotabbed.mp4"},  // yt-dlp's own fitting
+        {"...and then", "mp4-720", "and then.mp4"},
+        {". . .and then", "premiere-720", "and then.mov"},
+        {"...and then", "gif", "and then.gif"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format_id) + " " + c.title);
+        fs::remove_all(out);
+        describe(c.title, "둘째");
+        auto r = download_video(app, options(c.format_id));
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(names_in(out), std::vector<std::string>{c.name});
+    }
 }
 
 TEST_F(DescribedSite, LongKoreanTitleFitsEveryNameWritten) {

@@ -4,6 +4,7 @@
 #include "media/convert/convert.hpp"
 #include "media/output_names.hpp"
 #include "media/output_tail.hpp"
+#include "media/written_file.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
@@ -17,10 +18,13 @@ Status convert_to_gif(const AppHandle& app, const std::string& input, const std:
                                ",scale=" + std::to_string(width == 0 ? 480 : width) + ":-1:flags=lanczos";
     SpawnSpec spec = make_command(ffmpeg);
     spec.args = {"-y", "-i", path_arg(source), "-vf", filter, "-loop", "0", path_arg(gif)};
+    const FileBefore earlier = file_before(gif);
     auto run = run_collect(std::move(spec));
     if (!run) return std::move(run).take_error();
     if (!run->status.success()) {
-        return err("GIF 변환 실패: " + std::string(last_line(text::lossy_utf8(run->err))));
+        // What a failed run wrote is no GIF to keep; the downloaded file stays.
+        remove_if_written(gif, earlier);
+        return err("GIF 변환 실패: " + std::string(cause_line(text::lossy_utf8(run->err))));
     }
     std::error_code ignored;
     std::filesystem::remove(source, ignored);

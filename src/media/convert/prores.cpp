@@ -110,7 +110,7 @@ Status convert_to_prores(const AppHandle& app, const std::string& input, const s
     const bool written = !ignored && size > 1024;
     if (!status->success() || !written) {
         std::filesystem::remove(work, ignored);
-        return err("ProRes 변환 실패 (원본 파일은 그대로 남아 있음): " + std::string(last_line(error_text)));
+        return err("ProRes 변환 실패 (원본 파일은 그대로 남아 있음): " + std::string(cause_line(error_text)));
     }
     // No removal of an older result first: the rename replaces it in one step, so a
     // rename that fails leaves it in place.

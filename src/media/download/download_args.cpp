@@ -22,8 +22,10 @@ std::string trimmed(const std::string& s) { return std::string(text::trim(s)); }
 Words subtitle_words(const Context& c) {
     Words w{"--write-subs"};
     if (c.opts.subtitle_auto) w.emplace_back("--write-auto-subs");
-    w.insert(w.end(), {"--sub-langs", c.opts.subtitle_langs.empty() ? "ko,en" : c.opts.subtitle_langs,
-                       "--convert-subs", "srt"});
+    // A WebM holds WebVTT subtitles only: yt-dlp embeds no SRT into one.
+    const bool embed_in_webm = c.opts.subtitle_embed && c.opts.format_id == "webm";
+    w.insert(w.end(), {"--sub-langs", c.opts.subtitle_langs.empty() ? "ko,en" : c.opts.subtitle_langs, "--convert-subs",
+                       embed_in_webm ? "vtt" : "srt"});
     if (c.opts.subtitle_embed) w.emplace_back("--embed-subs");
     return w;
 }

@@ -14,8 +14,9 @@ namespace orvel {
 // for file names (kFileTitleArgs). Main file: 200 bytes of title leave 55 for what yt-dlp
 // adds, ".f<format>.<ext>.part-Frag<n>", ".<lang>.srt" or ".temp.mp4". Chapter file: at
 // most 80 + " - 001 " + 3 x 45 (a section title is widened after its cut) + " [" + 24 +
-// "]" + ".webm" = 254 bytes.
-inline constexpr const char* kFileTitleArgs[] = {"--parse-metadata", "%(title)S:(?P<filename_title>.*)"};
+// "]" + ".webm" = 254 bytes. yt-dlp's fitting keeps leading points, which would hide the
+// file: the copy starts after them (and after white space between them).
+inline constexpr const char* kFileTitleArgs[] = {"--parse-metadata", "%(title)S:^(?:\\.+\\s*)*(?P<filename_title>.*)"};
 inline constexpr const char* kMainFileTemplate = "%(filename_title).200B.%(ext)s";
 inline constexpr const char* kChapterFileTemplate =
     "%(filename_title).80B - %(section_number)03d %(section_title).45B [%(id).24B].%(ext)s";

@@ -10,6 +10,7 @@
 #include "media/download/final_path_file.hpp"
 #include "media/download/folder_snapshot.hpp"
 #include "media/download/format_args.hpp"
+#include "media/download/section_check.hpp"
 #include "media/output_names.hpp"
 #include "media/output_tail.hpp"
 #include "media/progress.hpp"
@@ -95,6 +96,7 @@ Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const std::filesystem::path& y
 Result<std::string> download_video(const AppHandle& app, const DownloadOptions& opts) {
     const bool premiere = is_premiere_format(opts.format_id);
     if (premiere && opts.split_chapters) return err(std::string(kPremiereSplitRefusal));
+    if (auto cut = check_download_section(opts); !cut) return std::move(cut).take_error();
 
     auto yt_dlp = resolve_binary(app, tool_name("yt-dlp"));
     if (!yt_dlp) return std::move(yt_dlp).take_error();

@@ -1,23 +1,34 @@
 #include "media/shorts/sanitize_filename.hpp"
 
+#include <algorithm>
+
 #include "base/text.hpp"
 
 namespace orvel {
 
 std::string replace_reserved_chars(std::string_view title) {
-    // The nine, and NUL, which no file name can hold: a title cut there would give every
-    // clip the same name.
-    constexpr std::string_view kReserved("\\/:*?<>|\"\0", 10);
+    constexpr std::string_view kReserved("\\/:*?<>|\"", 9);
     std::string out(title);
-    // All are ASCII, so a byte test never touches part of a multi-byte character.
+    // All are ASCII, so a byte test never touches part of a multi-byte character. The
+    // control characters go too: a line feed or a tab in a name breaks listings and
+    // scripts, and NUL ends the name where it stands.
     for (char& c : out) {
-        if (kReserved.find(c) != std::string_view::npos) c = '_';
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || kReserved.find(c) != std::string_view::npos) c = '_';
     }
     return out;
 }
 
 std::string sanitize_filename(std::string_view title) {
-    return std::string(text::trim(replace_reserved_chars(title)));
+    // Trimmed first, so that a line feed at either end goes as the white space it is.
+    std::string safe = replace_reserved_chars(text::trim(title));
+    std::string_view rest = safe;
+    // A leading point would hide the file; the points go, with white space behind them.
+    while (rest.starts_with('.')) {
+        rest.remove_prefix(std::min(rest.find_first_not_of('.'), rest.size()));
+        rest = text::trim_start(rest);
+    }
+    return std::string(rest);
 }
 
 std::string_view fit_file_name(std::string_view name, std::string_view suffix) {

@@ -12,9 +12,10 @@ namespace orvel {
 inline constexpr std::size_t kMaxFileNameBytes = 255;
 
 // The nine characters reserved in file names (\ / : * ? < > | and the double quote) and
-// NUL become "_"; nothing else changes.
+// the control characters U+0000 to U+001F and U+007F become "_"; nothing else changes.
 std::string replace_reserved_chars(std::string_view title);
-// replace_reserved_chars, then white space trimmed at both ends; may be empty.
+// White space trimmed at both ends, then replace_reserved_chars, then any leading points
+// removed together with white space after them; may be empty, never begins with a point.
 std::string sanitize_filename(std::string_view title);
 
 // The longest start of `name` that, followed by `suffix`, fits in kMaxFileNameBytes;

@@ -24,7 +24,10 @@ const char* const kSourceFormat =
 
 // Both layouts end with square pixels: without setsar the even-width crop and the scaled
 // overlay leave a sample aspect a hair off 1:1, and players then rescale the 1080x1920 frame.
-const char* const kCentreCrop = "crop=ih*9/16:ih,scale=1080:1920:flags=lanczos,setsar=1";
+// The crop takes 9:16 from whichever side is too long: the width of a wide frame, the
+// height of one taller than 9:16 (a phone's screen recording), which a crop to the full
+// height would ask to be wider than it is.
+const char* const kCentreCrop = "crop=w='min(iw,ih*9/16)':h='min(ih,iw*16/9)',scale=1080:1920:flags=lanczos,setsar=1";
 const char* const kBlurredBackground =
     "[0:v]split[bg][fg];[bg]scale=1080:1920:force_original_aspect_ratio=increase,crop=1080:1920,gblur=sigma=20[bg];"
     "[fg]scale=1080:1920:force_original_aspect_ratio=decrease[fg];[bg][fg]overlay=(W-w)/2:(H-h)/2,setsar=1";

@@ -12,13 +12,14 @@
 #include "media/limited_run.hpp"
 #include "media/media_duration.hpp"
 #include "media/output_tail.hpp"
+#include "media/probe/video_info.hpp"
 #include "media/shorts/peaks.hpp"
 #include "media/shorts/sanitize_filename.hpp"
 #include "media/shorts/shorts_commands.hpp"
 #include "media/shorts/shorts_format.hpp"
 #include "media/shorts/shorts_progress.hpp"
 #include "media/shorts/shorts_source.hpp"
-#include "media/probe/video_info.hpp"
+#include "media/written_file.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
@@ -154,12 +155,18 @@ Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOption
         const fs::path clip = fs::path(opts.output_dir) / clip_file_name(clip_title, i);
         SpawnSpec spec = make_command(tools.ffmpeg);
         spec.args = clip_args(range, path_text(source), layout, path_text(clip));
+        const FileBefore earlier = file_before(clip);
         auto run = run_collect_within(std::move(spec), limit);
         if (!run) return std::move(run).take_error();
-        if (!run->status) return err("쇼츠 " + of + " ffmpeg 변환 5분 초과");
+        // A clip whose encode failed or was stopped cannot be played (it lacks its index).
+        if (!run->status) {
+            remove_if_written(clip, earlier);
+            return err("쇼츠 " + of + " ffmpeg 변환 5분 초과");
+        }
         if (!run->status->success()) {
+            remove_if_written(clip, earlier);
             remove_quietly(source);
-            return err("쇼츠 " + of + " 변환 실패: " + std::string(last_line(text::lossy_utf8(run->err))));
+            return err("쇼츠 " + of + " 변환 실패: " + std::string(cause_line(text::lossy_utf8(run->err))));
         }
         report(app, "converting", "쇼츠 " + of + " 완료", 50 + static_cast<double>(i) * step);
     }

@@ -79,7 +79,7 @@ Words fixed_head(const std::string& selector) {
             "--fragment-retries", "10",                "--retries",          "10",
             "--retry-sleep",    "fragment:exp=1:8",    "--print-to-file",    "after_move:%(filepath)s",
             kPaths.final_path_file, "--ffmpeg-location", kPaths.ffmpeg_dir,  "-f",
-            selector,           "--parse-metadata",    "%(title)S:(?P<filename_title>.*)",
+            selector,           "--parse-metadata",    "%(title)S:^(?:\\.+\\s*)*(?P<filename_title>.*)",
             "-o",               kPaths.output_template};
 }
 
@@ -122,6 +122,18 @@ TEST(DownloadArgs, CommandLines) {
          }),
          {"--merge-output-format", "mp4", "--write-subs", "--write-auto-subs", "--sub-langs", " en ", "--convert-subs",
           "srt", "--embed-subs", "--", "https://v/1"}},
+        {"webm embeds WebVTT, the only subtitles it holds",
+         opts([](auto& o) {
+             o.format_id = "webm";
+             o.subtitles_enabled = o.subtitle_embed = true;
+         }),
+         {"--write-subs", "--sub-langs", "ko,en", "--convert-subs", "vtt", "--embed-subs", "--", "https://v/1"}},
+        {"webm without embedding keeps SRT files",
+         opts([](auto& o) {
+             o.format_id = "webm";
+             o.subtitles_enabled = true;
+         }),
+         {"--write-subs", "--sub-langs", "ko,en", "--convert-subs", "srt", "--", "https://v/1"}},
         {"mp3 keeps and names its source, and never gets subtitles",
          opts([](auto& o) {
              o.format_id = "mp3";

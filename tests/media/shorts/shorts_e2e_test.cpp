@@ -12,6 +12,7 @@
 #include "base/subprocess.hpp"
 #include "media/shorts/sanitize_filename.hpp"
 #include "media/shorts/shorts_job.hpp"
+#include "support/small_tmpfs.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvel {
@@ -24,12 +25,12 @@ using orvel::testing::write_file;
 
 bool have(const char* tool) { return fs::exists(fs::path("/usr/bin") / tool); }
 
-Status make_video(const fs::path& file) {
+Status make_video(const fs::path& file, const std::string& size = "1280x720") {
     SpawnSpec spec;
     spec.program = "/usr/bin/ffmpeg";
     spec.in = Stdio::null;
     // Two frames a second keep the encodes quick; the length and size are what the job sees.
-    spec.args = {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=2:duration=60",
+    spec.args = {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=2:duration=60",
                  "-f", "lavfi", "-i", "sine=frequency=440:duration=60", "-c:v", "libx264", "-preset", "ultrafast",
                  "-crf", "40", "-c:a", "aac", "-b:a", "32k", "-shortest", "-movflags", "+faststart", file.string()};
     auto run = run_collect(spec);
@@ -217,6 +218,63 @@ TEST_F(ShortsEndToEnd, LongKoreanTitleFitsTheClipNames) {
     // " - Short 2.mp4" leaves 241 bytes; the cut falls inside "긴" after "아주 ", whose space goes too.
     EXPECT_EQ(kept.size(), 238U);
     expect_clips(kept, 2, 5);
+}
+
+// A source taller than 9:16, as a phone's screen recording is: the centre crop takes the
+// height down to 9:16 instead of asking for a picture wider than the frame.
+TEST_F(ShortsEndToEnd, CentreCropOfASourceTallerThanNineBySixteen) {
+    ASSERT_TRUE(make_video(site / "tall.mp4", "720x1440"));
+    fs::create_symlink("/usr/bin/yt-dlp", bin() / "yt-dlp");
+    const ShortsOptions opts{url.substr(0, url.rfind('/') + 1) + "tall.mp4", out.path().string(), 2, 5, "center", ""};
+    const auto result = generate_shorts(app, opts);
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, "2개 생성");
+    expect_clips("tall", 2, 5);
+}
+
+// No clip name holds a control character or begins with a point, which would hide it.
+TEST_F(ShortsEndToEnd, TitlesWithControlCharactersAndLeadingPoints) {
+    fs::create_symlink(ORVEL_FIXTURES "/described/yt-dlp", bin() / "yt-dlp");
+    const std::pair<std::string, std::string> cases[] = {
+        {"line one\nline two\ttabbed", "line one_line two_tabbed"},
+        {"...and then", "and then"},
+    };
+    for (const auto& [title, name] : cases) {
+        SCOPED_TRACE(name);
+        write_file(bin() / "description.json", json{{"id", "v"},
+                                                    {"title", title},
+                                                    {"ext", "mp4"},
+                                                    {"duration", 60},
+                                                    {"url", url.substr(0, url.rfind('/') + 1) + "v.mp4"},
+                                                    {"extractor", "generic"},
+                                                    {"extractor_key", "Generic"}}
+                                                       .dump() +
+                                                   "\n");
+        const auto result = generate_shorts(app, {url, out.path().string(), 1, 5, "center", ""});
+        ASSERT_TRUE(result) << result.error();
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(out.path())) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{name + " - Short 1.mp4"});
+        expect_clips(name, 1, 5);
+        fs::remove(out.path() / (name + " - Short 1.mp4"));
+    }
+}
+
+// Clips into a folder that fills up: the job names the cause ffmpeg gives and leaves no
+// unplayable clip behind; the source goes as after any failed encode.
+TEST_F(ShortsEndToEnd, FullFolder) {
+    const orvel::testing::SmallTmpfs disk("4m");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const fs::path folder = disk.path() / "shorts";
+    fs::create_directories(folder);
+    disk.fill_leaving(16 * 1024);
+    fs::create_symlink("/usr/bin/yt-dlp", bin() / "yt-dlp");
+    const auto result = generate_shorts(app, {url, folder.string(), 3, 5, "center", ""});
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with("쇼츠 1/3 변환 실패: ")) << result.error();
+    EXPECT_TRUE(result.error().ends_with(": No space left on device")) << result.error();
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
 }  // namespace

@@ -17,16 +17,26 @@ namespace {
 using orvel::testing::TempDir;
 using orvel::testing::write_file;
 
-TEST(SanitizeFilename, ReplacesTheNineReservedCharactersAndTrims) {
+TEST(SanitizeFilename, ReplacesReservedAndControlCharactersTrimsAndDropsLeadingPoints) {
     const std::pair<std::string, std::string> cases[] = {
         {"A/B: C?", "A_B_ C_"},
         {R"(\/:*?<>|")", "_________"},
         {"  제목 · 한글  ", "제목 · 한글"},
         {"   ", ""},
         {"", ""},
-        {"tab\tinside\u3000", "tab\tinside"},  // ideographic space trimmed as white space
+        {"inside\u3000", "inside"},  // ideographic space trimmed as white space
         {"a.b-c'd", "a.b-c'd"},
         {std::string("a\0b\0", 4), "a_b_"},  // NUL too: a file name cannot hold it
+        // No control character stays; those at the ends are trimmed as white space first.
+        {"line one\nline two\ttabbed", "line one_line two_tabbed"},
+        {"\ta\x01"
+         "b\x1f\x7f\r\n",
+         "a_b__"},
+        // A name never begins with a point, which would hide the file.
+        {"...and then", "and then"},
+        {" . .. x.y.", "x.y."},
+        {"...", ""},
+        {"a...", "a..."},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(sanitize_filename(in), out) << in;
 }

@@ -196,7 +196,8 @@ TEST_F(ShortsJob, EvenSplitMainPath) {
     const auto encodes = calls("ffmpeg");
     ASSERT_EQ(encodes.size(), 3U);
     EXPECT_EQ(encodes[1], (Args{"-y", "-ss", "35", "-t", "30", "-i", src, "-vf",
-                                "crop=ih*9/16:ih,scale=1080:1920:flags=lanczos,setsar=1", "-c:v", "libx264", "-preset",
+                                "crop=w='min(iw,ih*9/16)':h='min(ih,iw*16/9)',scale=1080:1920:flags=lanczos,setsar=1",
+                                "-c:v", "libx264", "-preset",
                                 "fast", "-crf", "21", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-movflags",
                                 "+faststart", (out / "A_B_ C_ - Short 2.mp4").string()}));
     for (int i = 1; i <= 3; ++i) EXPECT_TRUE(fs::exists(out / ("A_B_ C_ - Short " + std::to_string(i) + ".mp4")));
@@ -410,15 +411,16 @@ TEST_F(ShortsJob, FailureRows) {
         {"download fails without ERROR line", {{"download.code", "2"}, {"download.err", "error: lower case\n"}},
          "원본 다운로드 실패: 엔진 종료 코드 비정상", false, 0},
         {"source missing", {{"download.nofile", ""}}, "원본 임시 파일을 찾을 수 없습니다", false, 0},
-        {"ffmpeg fails silently", {{"ffmpeg.code", "1"}}, "쇼츠 1/3 변환 실패: ", false, 1},
+        // The clip a failed encode wrote goes; those made before it stay.
+        {"ffmpeg fails silently", {{"ffmpeg.code", "1"}}, "쇼츠 1/3 변환 실패: ", false, 0},
         {"second clip fails",
          {{"ffmpeg.code", "1"}, {"ffmpeg.fail_at", "2"}, {"ffmpeg.err", "frame=1\r\nConversion failed!\r\n"}},
-         "쇼츠 2/3 변환 실패: Conversion failed!", false, 2},
+         "쇼츠 2/3 변환 실패: Conversion failed!", false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* name : {"probe.code", "probe.err", "download.code", "download.err", "download.nofile",
-                                 "ffmpeg.code", "ffmpeg.fail_at", "ffmpeg.err", "ffmpeg.calls"}) {
+                                 "ffmpeg.code", "ffmpeg.fail_at", "ffmpeg.err", "ffmpeg.calls", "ffmpeg.nowrite"}) {
             fs::remove(bin() / name);
         }
         fs::remove_all(out.path());
@@ -433,6 +435,19 @@ TEST_F(ShortsJob, FailureRows) {
                   c.clips_left);
         EXPECT_FALSE(current_pid());
     }
+}
+
+// An encode that fails before it opens its output leaves an earlier clip of that name as
+// it was.
+TEST_F(ShortsJob, FailedEncodeKeepsAnEarlierClipItNeverWrote) {
+    set("probe.out", R"({"title":"T","duration":100})" "\n");
+    set("ffmpeg.code", "1");
+    set("ffmpeg.nowrite", "");
+    write_file(out / "T - Short 1.mp4", "an earlier clip");
+    const auto result = run();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "쇼츠 1/3 변환 실패: ");
+    EXPECT_EQ(read_file(out / "T - Short 1.mp4"), "an earlier clip");
 }
 
 TEST_F(ShortsJob, TitleHoldingNulStillGivesEachClipItsOwnFile) {
@@ -570,6 +585,7 @@ TEST_F(ShortsJob, ClipTimeLimitStopsTheGroupAndKeepsTheSource) {
     EXPECT_EQ(result.error(), "쇼츠 1/3 ffmpeg 변환 5분 초과");
     EXPECT_TRUE(group_gone("ffmpeg"));
     EXPECT_TRUE(fs::exists(source()));
+    EXPECT_TRUE(fs::is_empty(out.path()));  // the stopped clip is no clip
 }
 
 TEST_F(ShortsJob, CancelDuringSourceDownloadFailsTheJob) {

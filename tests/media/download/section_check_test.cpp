@@ -1,0 +1,58 @@
+// Cuts the download job refuses before any tool runs.
+
+#include "media/download/section_check.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvel {
+namespace {
+
+TEST(SectionCheck, RefusesCutsThatGiveNoVideo) {
+    const std::string reversed =
+        "구간 자르기의 끝 시각(00:00:05)이 시작 시각(00:00:12)보다 뒤여야 합니다. 구간을 다시 지정해주세요.";
+    const struct {
+        const char* section;
+        std::uint64_t duration;
+        std::string refusal;  // empty: the cut goes to yt-dlp
+    } cases[] = {
+        {"", 20, ""},
+        {"00:00:05-00:00:12", 20, ""},
+        {" 00:00:05-00:00:25 ", 20, ""},  // ends past the end: yt-dlp keeps what there is
+        {"00:00:12-00:00:05", 20, reversed},
+        {" 00:00:12 - 00:00:05 ", 0, reversed},
+        {"00:00:12-00:00:12", 20,
+         "구간 자르기의 끝 시각(00:00:12)이 시작 시각(00:00:12)보다 뒤여야 합니다. 구간을 다시 지정해주세요."},
+        {"12.5-12.25", 20,
+         "구간 자르기의 끝 시각(12.25)이 시작 시각(12.5)보다 뒤여야 합니다. 구간을 다시 지정해주세요."},
+        {"-0", 20, "구간 자르기의 끝 시각(0)이 시작 시각(00:00:00)보다 뒤여야 합니다. 구간을 다시 지정해주세요."},
+        {"00:05:00-00:05:10", 20,
+         "구간 자르기의 시작 시각(00:05:00)이 영상 길이(00:00:20)보다 앞서야 합니다. 구간을 다시 지정해주세요."},
+        {"00:00:20-inf", 20,
+         "구간 자르기의 시작 시각(00:00:20)이 영상 길이(00:00:20)보다 앞서야 합니다. 구간을 다시 지정해주세요."},
+        {"1:02:03-", 3723,
+         "구간 자르기의 시작 시각(1:02:03)이 영상 길이(01:02:03)보다 앞서야 합니다. 구간을 다시 지정해주세요."},
+        {"00:00:19-", 20, ""},
+        {"00:05:00-00:05:10", 0, ""},  // the length is not known
+        // Forms yt-dlp reads on its own, and text it refuses with its own message.
+        {"1m-30s", 20, ""},
+        {"00:00:12-00:00:05,00:00:01-00:00:02", 20, ""},
+        {"a-b", 20, ""},
+        {"00:00:12", 20, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        DownloadOptions o;
+        o.download_section = c.section;
+        o.duration_seconds = c.duration;
+        const auto checked = check_download_section(o);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(checked.ok()) << checked.error();
+        } else {
+            ASSERT_FALSE(checked.ok());
+            EXPECT_EQ(checked.error(), c.refusal);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvel
