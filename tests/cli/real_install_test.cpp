@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "base/sha256.hpp"
@@ -71,7 +73,11 @@ TEST(RealInstallation, DebianToolsInstallAndRun) {
         EXPECT_FALSE(ran->out.empty()) << tool;
         EXPECT_NE(ran->out.find(expect), std::string::npos) << tool << ": " << ran->out;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(bin), fs::directory_iterator()), 3);
+    // The three tools and the lock file of installations and updates, no temporary file.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(bin)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".lock", "ffmpeg", "ffprobe", "yt-dlp"}));
 
     invoke.args.back() = "check_binaries_ready";
     out = run_collect(invoke);
