@@ -20,6 +20,9 @@ struct HttpClient::Impl {
 
 namespace {
 
+// Up to this size, a body without an announced length grows as a string does.
+constexpr std::uint64_t kGrowInSteps = 1024 * 1024;
+
 // State of one transfer, shared with libcurl's callbacks.
 struct Transfer {
     CURL* curl = nullptr;
@@ -86,11 +89,18 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
             t.too_large = true;
             return 0;
         }
-        // Growth stops at the limit, so a body near it never holds twice its room.
-        if (t.body->size() + chunk.size() > t.body->capacity()) {
-            const std::uint64_t doubled =
-                std::max<std::uint64_t>(2 * t.body->capacity(), t.body->size() + chunk.size());
-            t.body->reserve(static_cast<std::size_t>(std::min(doubled, t.max_body)));
+        // A large body is never copied to grow: its whole announced length, or else the
+        // whole limit once it passes kGrowInSteps, is set aside at once (pages that are
+        // never written cost no memory).
+        const std::uint64_t needed = t.body->size() + chunk.size();
+        if (needed > t.body->capacity()) {
+            std::uint64_t room = needed;
+            if (t.length) {
+                room = std::max(room, *t.length);
+            } else if (needed > kGrowInSteps) {
+                room = t.max_body;
+            }
+            t.body->reserve(static_cast<std::size_t>(room));
         }
         t.body->append(chunk);
     }
