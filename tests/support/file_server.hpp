@@ -22,9 +22,9 @@ struct Served {
     bool chunked = false;                      // no Content-Length
     std::chrono::milliseconds chunk_delay{0};  // pause after each chunk
     std::size_t chunk_size = 64 * 1024;
-    bool cut_short = false;                 // announce more than is sent, then close
-    std::uint64_t generated = 0;            // when set: this many bytes made as sent, in place of `body`
-    std::optional<std::string> later_body = std::nullopt; // when set: the body of every request after the first
+    bool cut_short = false;                                // announce more than is sent, then close
+    std::uint64_t generated = 0;                           // when set: this many bytes made as sent, in place of `body`
+    std::optional<std::string> later_body = std::nullopt;  // when set: the body of every request after the first
 };
 
 class FileServer {

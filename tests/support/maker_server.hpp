@@ -19,7 +19,7 @@ namespace orvel::testing {
 struct Reply {
     int status = 200;
     std::string body = {};
-    std::string location = {};         // sent as Location when not empty
+    std::string location = {};    // sent as Location when not empty
     std::uint64_t generated = 0;  // when set: this many bytes made as sent, in place of `body`
     bool chunked = false;         // a generated body without a length
 };
