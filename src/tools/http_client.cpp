@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -19,15 +20,20 @@ struct HttpClient::Impl {
 
 namespace {
 
+// Up to this size, a body without an announced length grows as a string does.
+constexpr std::uint64_t kGrowInSteps = 1024 * 1024;
+
 // State of one transfer, shared with libcurl's callbacks.
 struct Transfer {
     CURL* curl = nullptr;
     const HttpClient::HeadFn* on_head = nullptr;
     const HttpClient::ChunkFn* on_chunk = nullptr;
     std::string* body = nullptr;
-    bool head_done = false;        // the final response head has arrived
-    bool location_seen = false;    // in the current header block
-    std::string abort_error;       // set when a callback refused
+    std::uint64_t max_body = 0;  // with `body`
+    bool too_large = false;      // the body passed `max_body`
+    bool head_done = false;      // the final response head has arrived
+    bool location_seen = false;  // in the current header block
+    std::string abort_error;     // set when a callback refused
     long status = 0;
     std::optional<std::uint64_t> length;
 };
@@ -44,6 +50,10 @@ void take_head(Transfer& t) {
 bool finish_head(Transfer& t) {
     if (t.head_done) return true;
     take_head(t);
+    if (t.body && t.length && *t.length > t.max_body) {
+        t.too_large = true;
+        return false;
+    }
     if (t.on_head && *t.on_head) {
         if (auto ok = (*t.on_head)(t.status, t.length); !ok) {
             t.abort_error = ok.error();
@@ -74,7 +84,26 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const std::string_view chunk(data, size * n);
     if (!finish_head(t)) return 0;
-    if (t.body) t.body->append(chunk);
+    if (t.body) {
+        if (chunk.size() > t.max_body - t.body->size()) {
+            t.too_large = true;
+            return 0;
+        }
+        // A large body is never copied to grow: its whole announced length, or else the
+        // whole limit once it passes kGrowInSteps, is set aside at once (pages that are
+        // never written cost no memory).
+        const std::uint64_t needed = t.body->size() + chunk.size();
+        if (needed > t.body->capacity()) {
+            std::uint64_t room = needed;
+            if (t.length) {
+                room = std::max(room, *t.length);
+            } else if (needed > kGrowInSteps) {
+                room = t.max_body;
+            }
+            t.body->reserve(static_cast<std::size_t>(room));
+        }
+        t.body->append(chunk);
+    }
     if (t.on_chunk && *t.on_chunk) {
         if (auto ok = (*t.on_chunk)(chunk); !ok) {
             t.abort_error = ok.error();
@@ -104,7 +133,10 @@ HttpExchange perform(CURL* curl, const std::string& url, Transfer& t) {
     if (rc == CURLE_OK) finish_head(t);
     x.status = t.status;
     x.content_length = t.length;
-    if (rc == CURLE_OK && t.abort_error.empty()) {
+    if (t.too_large) {
+        x.stage = HttpExchange::Stage::too_large;
+        x.error = too_large_text(t.max_body);
+    } else if (rc == CURLE_OK && t.abort_error.empty()) {
         x.stage = HttpExchange::Stage::ok;
     } else if (!t.abort_error.empty()) {
         x.stage = HttpExchange::Stage::aborted;
@@ -117,6 +149,13 @@ HttpExchange perform(CURL* curl, const std::string& url, Transfer& t) {
 }
 
 }  // namespace
+
+std::string too_large_text(std::uint64_t max_body_bytes) {
+    const std::string limit = max_body_bytes % kBytesPerMiB == 0
+                                  ? std::to_string(max_body_bytes / kBytesPerMiB) + " MiB"
+                                  : std::to_string(max_body_bytes) + "바이트";
+    return "응답이 허용 크기(" + limit + ")보다 커서 받기를 중단했습니다";
+}
 
 HttpClient::HttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 HttpClient::HttpClient(HttpClient&&) noexcept = default;
@@ -154,12 +193,13 @@ void configure(CURL* curl, curl_slist* headers, std::chrono::milliseconds timeou
 }
 }  // namespace
 
-HttpExchange HttpClient::get(const std::string& url) {
+HttpExchange HttpClient::get(const std::string& url, std::uint64_t max_body_bytes) {
     configure(impl_->curl, impl_->headers, impl_->timeout);
     std::string body;
     Transfer t;
     t.curl = impl_->curl;
     t.body = &body;
+    t.max_body = max_body_bytes;
     HttpExchange x = perform(impl_->curl, url, t);
     x.body = std::move(body);
     return x;

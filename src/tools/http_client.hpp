@@ -18,18 +18,27 @@ namespace orvel {
 
 inline constexpr std::string_view kUserAgent = "Orvel-YT-Downloader";
 
+inline constexpr std::uint64_t kBytesPerMiB = 1024 * 1024;
+// What a whole-body read of a small document may hold: the version document, the
+// announcement, the release answer and the checksum list are a few KiB each.
+inline constexpr std::uint64_t kDocumentMaxBytes = 4 * kBytesPerMiB;
+
+// The error text of a body that passed `max_body_bytes`.
+std::string too_large_text(std::uint64_t max_body_bytes);
+
 struct HttpExchange {
     enum class Stage {
         ok,           // the whole body arrived
         send_failed,  // no response: bad address, connection, TLS, time-out, redirects
         body_failed,  // the response began but its body could not be read (time-out included)
         aborted,      // a callback of get_streamed refused to go on; `error` is its text
+        too_large,    // the body passed the caller's limit and reading stopped there
     };
     Stage stage = Stage::send_failed;
-    long status = 0;                             // final HTTP status, once a response began
+    long status = 0;                              // final HTTP status, once a response began
     std::optional<std::uint64_t> content_length;  // as announced, when announced
-    std::string body;                            // whole-body requests only
-    std::string error;                           // the client's own error text
+    std::string body;                             // whole-body requests only
+    std::string error;                            // the client's own error text
 
     bool ok() const { return stage == Stage::ok; }
 };
@@ -43,8 +52,9 @@ public:
     HttpClient& operator=(HttpClient&&) noexcept;
     ~HttpClient();
 
-    // Reads the whole body into memory.
-    HttpExchange get(const std::string& url);
+    // Reads the whole body into memory, at most `max_body_bytes` of it: a longer body (or
+    // one announced longer) stops the transfer with Stage::too_large.
+    HttpExchange get(const std::string& url, std::uint64_t max_body_bytes);
 
     // Streams the body: `on_head` once the final response head arrived (its status and
     // announced length), then `on_chunk` for each piece of the body, in order. Either may

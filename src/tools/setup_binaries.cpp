@@ -12,8 +12,10 @@
 #include "tools/checksum_list.hpp"
 #include "tools/download_progress.hpp"
 #include "tools/finalize_binary.hpp"
+#include "tools/fresh_file.hpp"
 #include "tools/http_client.hpp"
 #include "tools/tools_dir.hpp"
+#include "tools/tools_lock.hpp"
 #include "tools/zip_entry.hpp"
 #include "wire/records.hpp"
 
@@ -37,14 +39,17 @@ Status install_yt_dlp(const AppHandle& app, const fs::path& dir, const fs::path&
     if (!client) return std::move(client).take_error();
     report(app, "yt-dlp", 0, "엔진 체크섬 가져오는 중...");
 
-    HttpExchange sums = client->get(app.settings.yt_dlp_download_base + std::string(kChecksumListName));
+    HttpExchange sums =
+        client->get(app.settings.yt_dlp_download_base + std::string(kChecksumListName), kDocumentMaxBytes);
     if (sums.stage == HttpExchange::Stage::send_failed) return err("체크섬 다운로드 실패: " + sums.error);
     if (!sums.ok()) return err(sums.error);
     const auto expected = find_asset_digest(sums.body, app.settings.yt_dlp_asset);
     if (!expected) return err("SHA256SUMS에서 다운로드 엔진 항목을 찾을 수 없음");
 
-    const fs::path tmp = dir / (tool_name("yt-dlp") + ".tmp");
-    remove_quietly(tmp);
+    // A name of this run's own, so that what is verified is what is renamed into place.
+    const fs::path tmp = fresh_name(dir / (tool_name("yt-dlp") + ".tmp"));
+    if (auto made = create_new_file(tmp, 0600); !made) return made;
+    RemoveUnlessKept cleanup(tmp);
     if (auto ok = download_with_progress(app, app.settings.yt_dlp_download_base + app.settings.yt_dlp_asset, tmp,
                                          "yt-dlp", "다운로드 엔진");
         !ok)
@@ -53,51 +58,41 @@ Status install_yt_dlp(const AppHandle& app, const fs::path& dir, const fs::path&
     auto bytes = read_whole_file(tmp);
     if (!bytes) return std::move(bytes).take_error();
     const std::string actual = sha256_hex(*bytes);
-    if (actual != *expected) {
-        remove_quietly(tmp);
+    if (actual != *expected)
         return err(digest_mismatch_text("다운로드 엔진 체크섬 불일치 (변조 의심)", *expected, actual));
-    }
-    if (auto ok = finalize_mac_binary(*app.os, tmp); !ok) {
-        remove_quietly(tmp);
-        return ok;
-    }
-    return rename_file(tmp, target);
+    if (auto ok = finalize_mac_binary(*app.os, tmp); !ok) return ok;
+    if (auto ok = rename_file(tmp, target); !ok) return ok;
+    cleanup.keep();
+    return {};
 }
 
 Status install_archive(const AppHandle& app, const fs::path& dir, const ToolArchive& row, const fs::path& target) {
     const std::string& name = row.tool;
-    const fs::path archive_file = dir / (name + ".zip.tmp");
-    const fs::path program_file = dir / (name + ".bin.tmp");
+    const fs::path archive_file = fresh_name(dir / (name + ".zip.tmp"));
+    const fs::path program_file = fresh_name(dir / (name + ".bin.tmp"));
 
-    remove_quietly(archive_file);
+    if (auto made = create_new_file(archive_file, 0600); !made) return made;
+    RemoveUnlessKept archive_cleanup(archive_file);
     if (auto ok = download_with_progress(app, row.url, archive_file, "ffmpeg", name + " 압축 파일"); !ok) return ok;
 
     auto archive = read_whole_file(archive_file);
     if (!archive) return std::move(archive).take_error();
-    if (const std::string actual = sha256_hex(*archive); actual != row.sha256) {
-        remove_quietly(archive_file);
+    if (const std::string actual = sha256_hex(*archive); actual != row.sha256)
         return err(digest_mismatch_text(name + " 압축 파일 체크섬 불일치 (변조 의심)", row.sha256, actual));
-    }
 
     report(app, "extract", 0, name + " 압축 해제 중...");
     auto program = extract_zip_entry(*archive, name);
     if (!program) return std::move(program).take_error();
     archive->clear();
     archive->shrink_to_fit();
-    if (const std::string actual = sha256_hex(*program); actual != row.program_sha256) {
-        remove_quietly(archive_file);
+    if (const std::string actual = sha256_hex(*program); actual != row.program_sha256)
         return err(digest_mismatch_text(name + " 실행파일 체크섬 불일치 (변조 의심)", row.program_sha256, actual));
-    }
 
-    remove_quietly(program_file);
-    if (auto ok = write_whole_file(program_file, *program); !ok) return ok;
-    if (auto ok = finalize_mac_binary(*app.os, program_file); !ok) {
-        remove_quietly(program_file);
-        remove_quietly(archive_file);
-        return ok;
-    }
+    if (auto ok = write_new_file(program_file, *program, 0600); !ok) return ok;
+    RemoveUnlessKept program_cleanup(program_file);
+    if (auto ok = finalize_mac_binary(*app.os, program_file); !ok) return ok;
     if (auto ok = rename_file(program_file, target); !ok) return ok;
-    remove_quietly(archive_file);
+    program_cleanup.keep();
     return {};
 }
 
@@ -114,6 +109,11 @@ Result<std::string> setup_binaries(const AppHandle& app) {
     std::error_code ec;
     fs::create_directories(*dir, ec);
     if (ec) return err(text::os_error(ec.value()));
+    // Another installation or update of this folder, in this process or another, ends
+    // first; what it installed is then passed over below.
+    auto lock = ToolsFolderLock::take(*dir);
+    if (!lock) return std::move(lock).take_error();
+    remove_leftover_temporaries(*dir);
 
     const fs::path yt_dlp = *dir / tool_name("yt-dlp");
     const fs::path ffmpeg = *dir / tool_name("ffmpeg");

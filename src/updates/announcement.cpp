@@ -45,7 +45,7 @@ std::optional<Announcement> announcement_from_json(std::string_view body) {
 Result<std::optional<Announcement>> fetch_announcement(const AppHandle& app) {
     auto client = HttpClient::create(kTimeout);
     if (!client) return std::move(client).take_error();
-    const HttpExchange x = client->get(maker_document_url(app.settings, kAnnouncementPath));
+    const HttpExchange x = client->get(maker_document_url(app.settings, kAnnouncementPath), kDocumentMaxBytes);
     if (!x.ok() || x.status < 200 || x.status > 299) return std::optional<Announcement>();
     return announcement_from_json(x.body);
 }

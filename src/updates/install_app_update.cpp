@@ -1,6 +1,6 @@
 #include "updates/install_app_update.hpp"
 
-#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "app/open_commands.hpp"
 #include "base/sha256.hpp"
 #include "base/text.hpp"
+#include "tools/fresh_file.hpp"
 #include "tools/http_client.hpp"
 #include "updates/maker_documents.hpp"
 #include "updates/version_document.hpp"
@@ -42,12 +43,13 @@ Result<Offer> newer_offer(const AppHandle& app) {
     auto offered = parse_entry_version(entry);
     if (!offered) return std::move(offered).take_error();
     if (!is_newer(offered->version, app.package_version))
-        return err("이미 최신 버전입니다 (현재 v" + app.package_version.render() + ", 배포 v" + offered->version.render() +
-                   ")");
+        return err("이미 최신 버전입니다 (현재 v" + app.package_version.render() + ", 배포 v" +
+                   offered->version.render() + ")");
 
     Offer offer{string_field(entry, "download_url"), {}};
     const bool under_maker = text::starts_with(offer.download_url, app.settings.maker_base_url);
-    const bool right_kind = text::ascii_lower(offer.download_url).ends_with(text::ascii_lower(app.os->installer_suffix));
+    const bool right_kind =
+        text::ascii_lower(offer.download_url).ends_with(text::ascii_lower(app.os->installer_suffix));
     if (!under_maker || !right_kind) return err("허용되지 않는 다운로드 주소입니다: " + offer.download_url);
 
     offer.sha256 = text::ascii_lower(text::trim(string_field(entry, "sha256")));
@@ -64,38 +66,35 @@ Result<std::string> download_image(const AppHandle& app, const std::string& url)
     report(app, "새 버전 설치 파일 다운로드 중...");
     // Only the request sees the encoded form; the checks and the file name use the address
     // as stored.
-    HttpExchange x = client->get(percent_encoded_address(url));
+    HttpExchange x = client->get(percent_encoded_address(url), kInstallerImageMaxBytes);
     if (x.stage == HttpExchange::Stage::send_failed) return err("설치 파일 다운로드 실패: " + x.error);
     if (is_error_status(x.status)) return err("설치 파일 응답 오류: " + status_error_text(x.status, url));
     if (!x.ok()) return err(x.error);
     return std::move(x.body);
 }
 
-// Creates the file or replaces its contents. The temporary folder may be shared with other
-// users and the name is predictable, so a symbolic link planted at the path is refused
-// rather than followed.
-Status write_image(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return err("설치 파일 저장 실패: " + text::os_error(errno));
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            return err("설치 파일 저장 실패: " + text::os_error(e));
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+// The temporary folder may be shared with other users and the image's name is
+// predictable, so the image goes into a new folder of this user's own (mode 0700) as a new
+// file: nobody else can have opened, replaced or linked what the opener is given. A failed
+// write leaves nothing.
+Result<std::filesystem::path> write_image(const std::filesystem::path& temp_dir, const std::string& name,
+                                          std::string_view bytes) {
+    std::string folder = (temp_dir / "orvel-update-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) return err("설치 파일 저장 실패: " + text::os_error(errno));
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    if (auto written = write_new_file(path, bytes, 0600); !written) {
+        ::rmdir(folder.c_str());
+        return err("설치 파일 저장 실패: " + written.error());
     }
-    if (::close(fd) != 0) return err("설치 파일 저장 실패: " + text::os_error(errno));
-    return {};
+    return path;
 }
 
 }  // namespace
 
 bool is_hex_string(std::string_view s) {
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
 }
 
 std::string installer_filename(std::string_view download_url) {
@@ -141,12 +140,12 @@ Result<std::string> install_app_update(const AppHandle& app) {
 
     // The address ends in the installer suffix, so the name does too and is never "" or a
     // dot-only name that could leave the folder.
-    const std::filesystem::path path = app.temp_dir / installer_filename(offer->download_url);
-    if (auto written = write_image(path, *image); !written) return std::move(written).take_error();
+    auto path = write_image(app.temp_dir, installer_filename(offer->download_url), *image);
+    if (!path) return std::move(path).take_error();
 
     report(app, "DMG 여는 중...");
     // Started in our own environment and process group, and not waited for.
-    if (auto opened = open_folder(*app.os, path.string()); !opened) return err("DMG 열기 실패: " + opened.error());
+    if (auto opened = open_folder(*app.os, path->string()); !opened) return err("DMG 열기 실패: " + opened.error());
     return std::string("dmg-opened");
 }
 

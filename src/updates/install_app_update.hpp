@@ -2,13 +2,19 @@
 // Downloading the newer version's installer, verifying it and handing it to the system's
 // opener. The application is not replaced: the user installs from the opened image.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "app/app_handle.hpp"
 #include "base/result.hpp"
+#include "tools/http_client.hpp"
 
 namespace orvel {
+
+// The most of an installer image the download holds in memory: this application's image
+// is some tens of MiB, so this leaves room for far larger ones.
+inline constexpr std::uint64_t kInstallerImageMaxBytes = 512 * kBytesPerMiB;
 
 // "dmg-opened" once the opener has started on the verified image in the temporary folder.
 // Reports "update-progress" texts on the way.

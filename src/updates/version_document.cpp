@@ -38,7 +38,7 @@ Result<json> fetch_app_version_json(const Settings& settings) {
     auto client = HttpClient::create(kTimeout);
     if (!client) return std::move(client).take_error();
     const std::string url = maker_document_url(settings, kVersionDocumentPath);
-    const HttpExchange x = client->get(url);
+    const HttpExchange x = client->get(url, kDocumentMaxBytes);
     if (x.stage == HttpExchange::Stage::send_failed) return err("버전 정보 요청 실패: " + x.error);
     if (is_error_status(x.status)) return err("버전 정보 응답 오류: " + status_error_text(x.status, url));
     if (!x.ok()) return err("버전 정보 파싱 실패: " + x.error);

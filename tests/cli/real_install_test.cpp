@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "base/sha256.hpp"
@@ -25,8 +26,8 @@ TEST(RealInstallation, DebianToolsInstallAndRun) {
     testing::TempDir dir;
     const std::string yt_dlp = testing::read_file("/usr/bin/yt-dlp");
     server.put("/release/yt-dlp_linux", {.body = yt_dlp});
-    server.put("/release/SHA2-256SUMS", {.body = sha256_hex("x") + "  yt-dlp_linux.zip\n" + sha256_hex(yt_dlp) +
-                                                 "  yt-dlp_linux\n"});
+    server.put("/release/SHA2-256SUMS",
+               {.body = sha256_hex("x") + "  yt-dlp_linux.zip\n" + sha256_hex(yt_dlp) + "  yt-dlp_linux\n"});
     json rows = json::array();
     for (const std::string tool : {"ffmpeg", "ffprobe"}) {
         const std::string program = testing::read_file("/usr/bin/" + tool);
@@ -37,9 +38,8 @@ TEST(RealInstallation, DebianToolsInstallAndRun) {
                         {"sha256", sha256_hex(zip)},
                         {"program_sha256", sha256_hex(program)}});
     }
-    const json settings = {{"yt_dlp_download_base", server.url("/release/")},
-                           {"yt_dlp_asset", "yt-dlp_linux"},
-                           {"tool_archives", rows}};
+    const json settings = {
+        {"yt_dlp_download_base", server.url("/release/")}, {"yt_dlp_asset", "yt-dlp_linux"}, {"tool_archives", rows}};
     testing::write_file(dir / "settings.json", settings.dump());
 
     SpawnSpec invoke;
@@ -58,9 +58,9 @@ TEST(RealInstallation, DebianToolsInstallAndRun) {
     EXPECT_NE(out->out.find(R"("message":"✅ 설치 완료")"), std::string::npos);
 
     const fs::path bin = dir / "data" / "binaries";
-    for (const auto& [tool, flag, expect] : {std::tuple{"yt-dlp", "--version", ""},
-                                             std::tuple{"ffmpeg", "-version", "ffmpeg version"},
-                                             std::tuple{"ffprobe", "-version", "ffprobe version"}}) {
+    for (const auto& [tool, flag, expect] :
+         {std::tuple{"yt-dlp", "--version", ""}, std::tuple{"ffmpeg", "-version", "ffmpeg version"},
+          std::tuple{"ffprobe", "-version", "ffprobe version"}}) {
         SpawnSpec run;
         run.program = bin / tool;
         run.in = Stdio::null;
@@ -71,7 +71,11 @@ TEST(RealInstallation, DebianToolsInstallAndRun) {
         EXPECT_FALSE(ran->out.empty()) << tool;
         EXPECT_NE(ran->out.find(expect), std::string::npos) << tool << ": " << ran->out;
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(bin), fs::directory_iterator()), 3);
+    // The three tools and the lock file of installations and updates, no temporary file.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(bin)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".lock", "ffmpeg", "ffprobe", "yt-dlp"}));
 
     invoke.args.back() = "check_binaries_ready";
     out = run_collect(invoke);

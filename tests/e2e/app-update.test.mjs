@@ -5,7 +5,8 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
 import { join } from 'node:path';
-import { makeWorld, readFileSync, sha256, waitFor, existsSync } from './lib/world.mjs';
+import { statSync } from 'node:fs';
+import { makeWorld, readFileSync, readdirSync, sha256, waitFor, existsSync } from './lib/world.mjs';
 
 const image = randomBytes(256 * 1024);
 
@@ -58,10 +59,13 @@ test('a newer version is downloaded to the temporary folder and handed to the op
   assert.ok((await s.text('.update-banner.success .update-sub')).startsWith('새 버전 DMG를 열었어요.'));
   await world.shot('installer-opened');
 
-  const installer = join(world.dirs.tmp, 'OrvelDownloader-1.1.0.deb');
-  assert.ok(existsSync(installer));
-  assert.ok(readFileSync(installer).equals(image));
+  // The image lies in a new folder of its own in the temporary folder.
   const opened = await waitFor('the opener to be called', () => existsSync(world.dirs.opened) && readFileSync(world.dirs.opened, 'utf8'));
+  const folders = readdirSync(world.dirs.tmp).filter((n) => n.startsWith('orvel-update-'));
+  assert.equal(folders.length, 1);
+  const installer = join(world.dirs.tmp, folders[0], 'OrvelDownloader-1.1.0.deb');
+  assert.ok(readFileSync(installer).equals(image));
+  assert.equal(statSync(join(world.dirs.tmp, folders[0])).mode & 0o777, 0o700);
   assert.equal(opened, `${installer}\n`);
   assert.ok(world.maker.requests.includes('/downloads/OrvelDownloader-1.1.0.deb'));
 });

@@ -42,6 +42,6 @@ test('first start installs the tools from the setup screen', async () => {
     assert.equal(sha256(readFileSync(file)), sha256(readFileSync(`/usr/bin/${tool}`)), `${tool} is the served program`);
     execFileSync(file, [tool === 'yt-dlp' ? '--version' : '-version'], { stdio: 'ignore' });
   }
-  assert.deepEqual(readdirSync(world.dirs.tools).sort(), [...TOOLS].sort(), 'nothing else is left in the tools folder');
+  assert.deepEqual(readdirSync(world.dirs.tools).sort(), [...TOOLS, '.lock'].sort(), 'nothing but the tools and the lock of installations is left in the tools folder');
   assert.ok(world.release.host.requests.includes('/release/SHA2-256SUMS'));
 });

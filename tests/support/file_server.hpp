@@ -6,21 +6,25 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/generated_body.hpp"
 #include "support/local_server.hpp"
 
 namespace orvel::testing {
 
 struct Served {
-    std::string body;
+    std::string body = {};
     int status = 200;
-    bool chunked = false;                       // no Content-Length
-    std::chrono::milliseconds chunk_delay{0};   // pause after each chunk
+    bool chunked = false;                      // no Content-Length
+    std::chrono::milliseconds chunk_delay{0};  // pause after each chunk
     std::size_t chunk_size = 64 * 1024;
-    bool cut_short = false;                     // announce more than is sent, then close
+    bool cut_short = false;                                // announce more than is sent, then close
+    std::uint64_t generated = 0;                           // when set: this many bytes made as sent, in place of `body`
+    std::optional<std::string> later_body = std::nullopt;  // when set: the body of every request after the first
 };
 
 class FileServer {
@@ -46,6 +50,10 @@ private:
             std::lock_guard l(m_);
             requests_.push_back(req.path);
             if (auto it = files_.find(req.path); it != files_.end()) f = it->second;
+            if (f && f->later_body && ++hits_[req.path] > 1) {
+                f = std::make_shared<Served>(*f);
+                f->body = *f->later_body;
+            }
         }
         if (!f) {
             res.status = 404;
@@ -53,6 +61,10 @@ private:
             return;
         }
         res.status = f->status;
+        if (f->generated > 0) {
+            send_generated(res, f->generated, !f->chunked);
+            return;
+        }
         auto piece = [f](std::size_t offset, httplib::DataSink& sink) {
             const std::size_t n = std::min(f->chunk_size, f->body.size() - offset);
             sink.write(f->body.data() + offset, n);
@@ -60,15 +72,16 @@ private:
             return n;
         };
         if (f->chunked) {
-            res.set_chunked_content_provider("application/octet-stream",
-                                             [f, piece, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
-                                                 if (sent >= f->body.size()) {
-                                                     sink.done();
-                                                     return true;
-                                                 }
-                                                 sent += piece(sent, sink);
-                                                 return true;
-                                             });
+            res.set_chunked_content_provider(
+                "application/octet-stream",
+                [f, piece, sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                    if (sent >= f->body.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    sent += piece(sent, sink);
+                    return true;
+                });
         } else if (f->cut_short) {
             res.set_content_provider(f->body.size() + 100000, "application/octet-stream",
                                      [f, piece](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -91,6 +104,7 @@ private:
     mutable std::mutex m_;
     std::map<std::string, std::shared_ptr<Served>> files_;
     std::vector<std::string> requests_;
+    std::map<std::string, int> hits_;
 };
 
 }  // namespace orvel::testing

@@ -11,14 +11,17 @@
 
 #include "app/app_handle.hpp"
 #include "support/event_log.hpp"
+#include "support/generated_body.hpp"
 #include "support/local_server.hpp"
 
 namespace orvel::testing {
 
 struct Reply {
     int status = 200;
-    std::string body;
-    std::string location;  // sent as Location when not empty
+    std::string body = {};
+    std::string location = {};    // sent as Location when not empty
+    std::uint64_t generated = 0;  // when set: this many bytes made as sent, in place of `body`
+    bool chunked = false;         // a generated body without a length
 };
 
 class MakerServer {
@@ -34,7 +37,11 @@ public:
             }
             res.status = it->second.status;
             if (!it->second.location.empty()) res.set_header("Location", it->second.location);
-            if (!it->second.body.empty()) res.set_content(it->second.body, "application/json");
+            if (it->second.generated > 0) {
+                send_generated(res, it->second.generated, !it->second.chunked);
+            } else if (!it->second.body.empty()) {
+                res.set_content(it->second.body, "application/json");
+            }
         });
         local_.start();
     }

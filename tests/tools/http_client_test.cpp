@@ -1,10 +1,12 @@
 #include "tools/http_client.hpp"
 
 #include <gtest/gtest.h>
-#include "support/eventually.hpp"
-#include "support/local_server.hpp"
 
 #include <thread>
+
+#include "support/eventually.hpp"
+#include "support/generated_body.hpp"
+#include "support/local_server.hpp"
 
 namespace orvel {
 namespace {
@@ -16,7 +18,8 @@ class Server {
 public:
     Server() {
         auto& srv = local_.http;
-        srv.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hi there", "text/plain"); });
+        srv.Get("/hello",
+                [](const httplib::Request&, httplib::Response& res) { res.set_content("hi there", "text/plain"); });
         srv.Get("/headers", [](const httplib::Request& req, httplib::Response& res) {
             std::string names;
             for (const auto& [k, v] : req.headers) {
@@ -48,10 +51,21 @@ public:
             // Sends a byte at once, then one every 50 ms for longer than any wait of the test
             // (until the client has gone): only the total limit can stop it.
             const auto bytes = static_cast<std::size_t>(testing::kHangLimit / 50ms);
-            res.set_content_provider(bytes, "application/octet-stream", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                if (offset > 0) std::this_thread::sleep_for(50ms);
-                return sink.write("x", 1);
-            });
+            res.set_content_provider(bytes, "application/octet-stream",
+                                     [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) std::this_thread::sleep_for(50ms);
+                                         return sink.write("x", 1);
+                                     });
+        });
+        // Far more than any test reads: only the client's limit can end these.
+        srv.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            testing::send_generated(res, std::uint64_t{1} << 40, false);
+        });
+        srv.Get("/announced-endless", [](const httplib::Request&, httplib::Response& res) {
+            testing::send_generated(res, std::uint64_t{1} << 40, true);
+        });
+        srv.Get(R"(/exactly/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            testing::send_generated(res, std::stoull(req.matches[1]), req.has_param("chunked") ? false : true);
         });
         local_.start();
     }
@@ -70,14 +84,14 @@ HttpClient client(std::chrono::milliseconds timeout = 5s) {
 TEST(HttpClient, WholeBodyWithStatusAndLength) {
     Server s;
     auto c = client();
-    auto x = c.get(s.url("/hello"));
+    auto x = c.get(s.url("/hello"), kDocumentMaxBytes);
     ASSERT_TRUE(x.ok()) << x.error;
     EXPECT_EQ(x.status, 200);
     EXPECT_EQ(x.body, "hi there");
     EXPECT_EQ(x.content_length, 8u);
 
     // The status is reported, not judged: a 404 page is a complete exchange.
-    x = c.get(s.url("/missing"));
+    x = c.get(s.url("/missing"), kDocumentMaxBytes);
     ASSERT_TRUE(x.ok());
     EXPECT_EQ(x.status, 404);
     EXPECT_EQ(x.body, "not here");
@@ -85,7 +99,7 @@ TEST(HttpClient, WholeBodyWithStatusAndLength) {
 
 TEST(HttpClient, SendsOnlyTheUserAgentOfItsOwn) {
     Server s;
-    auto x = client().get(s.url("/headers"));
+    auto x = client().get(s.url("/headers"), kDocumentMaxBytes);
     ASSERT_TRUE(x.ok());
     EXPECT_NE(x.body.find("User-Agent=Orvel-YT-Downloader\n"), std::string::npos) << x.body;
     EXPECT_EQ(x.body.find("Accept="), std::string::npos) << x.body;
@@ -97,10 +111,10 @@ TEST(HttpClient, SendsOnlyTheUserAgentOfItsOwn) {
 TEST(HttpClient, FollowsAtMostTenRedirects) {
     Server s;
     auto c = client();
-    auto x = c.get(s.url("/hop/10"));
+    auto x = c.get(s.url("/hop/10"), kDocumentMaxBytes);
     ASSERT_TRUE(x.ok()) << x.error;
     EXPECT_EQ(x.body, "landed");
-    x = c.get(s.url("/hop/11"));
+    x = c.get(s.url("/hop/11"), kDocumentMaxBytes);
     EXPECT_EQ(x.stage, HttpExchange::Stage::send_failed);
     EXPECT_NE(x.error.find("redirect"), std::string::npos) << x.error;
 }
@@ -108,7 +122,7 @@ TEST(HttpClient, FollowsAtMostTenRedirects) {
 TEST(HttpClient, FailuresBeforeAResponse) {
     auto c = client();
     for (const char* url : {"http://127.0.0.1:1/", "not a url", "ftp://127.0.0.1/x", ""}) {
-        auto x = c.get(url);
+        auto x = c.get(url, kDocumentMaxBytes);
         EXPECT_EQ(x.stage, HttpExchange::Stage::send_failed) << url;
         EXPECT_FALSE(x.error.empty()) << url;
         EXPECT_EQ(x.status, 0) << url;
@@ -121,7 +135,7 @@ TEST(HttpClient, AddressHoldingNulIsNeverRequested) {
     const std::string url = s.url("/hello") + std::string("\0/../missing", 12);
     auto c = client();
     const HttpExchange exchanges[] = {
-        c.get(url),
+        c.get(url, kDocumentMaxBytes),
         c.get_streamed(
             url, [](long, std::optional<std::uint64_t>) -> Status { return {}; },
             [](std::string_view) -> Status { return {}; }),
@@ -132,6 +146,39 @@ TEST(HttpClient, AddressHoldingNulIsNeverRequested) {
         EXPECT_EQ(x.status, 0);
         EXPECT_TRUE(x.body.empty());
     }
+}
+
+TEST(HttpClient, WholeBodyStopsAtTheLimit) {
+    Server s;
+    auto c = client(60s);
+    const std::string too_large = "응답이 허용 크기(100000바이트)보다 커서 받기를 중단했습니다";
+    struct Case {
+        const char* path;
+        HttpExchange::Stage stage;
+        std::size_t body;
+    };
+    const Case cases[] = {
+        {"/exactly/100000", HttpExchange::Stage::ok, 100000},
+        {"/exactly/100000?chunked", HttpExchange::Stage::ok, 100000},
+        {"/exactly/100001", HttpExchange::Stage::too_large, 0},
+        {"/exactly/100001?chunked", HttpExchange::Stage::too_large, 0},
+        // Were the limit not applied, these would run into the time-out.
+        {"/endless", HttpExchange::Stage::too_large, 0},
+        {"/announced-endless", HttpExchange::Stage::too_large, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.path);
+        const auto x = c.get(s.url(k.path), 100000);
+        EXPECT_EQ(x.stage, k.stage) << x.error;
+        EXPECT_EQ(x.status, 200);
+        if (k.stage == HttpExchange::Stage::ok) {
+            EXPECT_EQ(x.body, std::string(k.body, 'a'));
+        } else {
+            EXPECT_EQ(x.error, too_large);
+            EXPECT_LE(x.body.size(), 100000u);
+        }
+    }
+    EXPECT_EQ(too_large_text(4 * kBytesPerMiB), "응답이 허용 크기(4 MiB)보다 커서 받기를 중단했습니다");
 }
 
 TEST(HttpClient, StreamsChunksInOrderWithoutALength) {

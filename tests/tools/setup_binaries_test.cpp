@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <regex>
+#include <thread>
+
 #include "base/sha256.hpp"
 #include "base/subprocess.hpp"
 #include "support/event_log.hpp"
 #include "support/file_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
+#include "tools/http_client.hpp"
+#include "tools/tools_lock.hpp"
 
 namespace orvel {
 namespace {
@@ -55,10 +60,12 @@ struct Sources {
     }
     fs::path bin() const { return data / "binaries"; }
     void preinstall(const std::string& tool) { testing::write_file(bin() / tool, "old " + tool, true); }
+    // What the folder holds besides its lock file.
     std::vector<std::string> files() const {
         std::vector<std::string> out;
         if (fs::exists(bin()))
-            for (const auto& e : fs::directory_iterator(bin())) out.push_back(e.path().filename().string());
+            for (const auto& e : fs::directory_iterator(bin()))
+                if (e.path().filename() != kToolsLockName) out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -88,14 +95,18 @@ TEST(SetupBinaries, InstallsAllThreeInOrderWithReports) {
         EXPECT_EQ(out->out, tool + "-from-" + (tool == "yt-dlp" ? "release" : "archive") + "\n");
     }
     EXPECT_EQ(s.server.requests(), (std::vector<std::string>{"/release/SHA2-256SUMS", "/release/yt-dlp_linux",
-                                                              "/archives/ffmpeg.zip", "/archives/ffprobe.zip"}));
+                                                             "/archives/ffmpeg.zip", "/archives/ffprobe.zip"}));
     const auto m = s.log.messages("setup-progress");
-    const std::vector<std::string> expected = {"엔진 체크섬 가져오는 중...",    "다운로드 엔진 완료 · 0.0MB",
-                                               "ffmpeg 압축 파일 완료 · 0.0MB", "ffmpeg 압축 해제 중...",
-                                               "ffprobe 압축 파일 완료 · 0.0MB", "ffprobe 압축 해제 중...",
+    const std::vector<std::string> expected = {"엔진 체크섬 가져오는 중...",
+                                               "다운로드 엔진 완료 · 0.0MB",
+                                               "ffmpeg 압축 파일 완료 · 0.0MB",
+                                               "ffmpeg 압축 해제 중...",
+                                               "ffprobe 압축 파일 완료 · 0.0MB",
+                                               "ffprobe 압축 해제 중...",
                                                "✅ 설치 완료"};
     EXPECT_EQ(m, expected);
-    EXPECT_EQ(s.steps(), (std::vector<std::string>{"yt-dlp", "yt-dlp", "ffmpeg", "extract", "ffmpeg", "extract", "done"}));
+    EXPECT_EQ(s.steps(),
+              (std::vector<std::string>{"yt-dlp", "yt-dlp", "ffmpeg", "extract", "ffmpeg", "extract", "done"}));
     const auto done = s.log.events().back().payload;
     EXPECT_EQ(done, nlohmann::json::parse(
                         R"({"step":"done","percent":100,"downloaded_mb":0,"total_mb":0,"message":"✅ 설치 완료"})"));
@@ -139,19 +150,30 @@ TEST(SetupBinaries, TamperedDownloadsAreRemovedWithTheThreeLineMessage) {
     };
     const std::string evil = script("evil");
     const std::vector<Case> cases = {
-        {"yt-dlp", [&](Sources& s) { s.server.put("/release/yt-dlp_linux", Served{.body = evil}); },
-         "다운로드 엔진 체크섬 불일치 (변조 의심)", {}},
-        {"archive", [&](Sources& s) {
+        {"yt-dlp",
+         [&](Sources& s) { s.server.put("/release/yt-dlp_linux", Served{.body = evil}); },
+         "다운로드 엔진 체크섬 불일치 (변조 의심)",
+         {}},
+        {"archive",
+         [&](Sources& s) {
              s.server.put("/archives/ffmpeg.zip", Served{.body = testing::make_zip({{"ffmpeg", evil}})});
-         }, "ffmpeg 압축 파일 체크섬 불일치 (변조 의심)", {"yt-dlp"}},
+         },
+         "ffmpeg 압축 파일 체크섬 불일치 (변조 의심)",
+         {"yt-dlp"}},
         // The archive matches its digest but the program inside is not the pinned one.
-        {"program", [&](Sources& s) {
+        {"program",
+         [&](Sources& s) {
              const std::string zip = testing::make_zip({{"ffmpeg", evil}});
              s.add_archive("ffmpeg", zip, s.ffmpeg);
-         }, "ffmpeg 실행파일 체크섬 불일치 (변조 의심)", {"yt-dlp"}},
-        {"error page for the archive", [&](Sources& s) {
+         },
+         "ffmpeg 실행파일 체크섬 불일치 (변조 의심)",
+         {"yt-dlp"}},
+        {"error page for the archive",
+         [&](Sources& s) {
              s.server.put("/archives/ffmpeg.zip", Served{.body = "<html>Not Found</html>", .status = 404});
-         }, "ffmpeg 압축 파일 체크섬 불일치 (변조 의심)", {"yt-dlp"}},
+         },
+         "ffmpeg 압축 파일 체크섬 불일치 (변조 의심)",
+         {"yt-dlp"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,12 +213,14 @@ TEST(SetupBinaries, LeftoverTemporaryArchiveIsRemovedFirst) {
     testing::write_file(outside / "keep", "keep");
     fs::create_directories(s.bin());
     fs::create_symlink(outside / "keep", s.bin() / "ffmpeg.zip.tmp");
+    // What a killed run leaves under a name of its own goes too.
+    testing::write_file(s.bin() / "ffmpeg.zip.tmp.k3J9aB7q", "partial");
     ASSERT_TRUE(setup_binaries(s.app).ok());
     EXPECT_EQ(testing::read_file(outside / "keep"), "keep");
     EXPECT_EQ(s.files(), kAllThree);
 }
 
-TEST(SetupBinaries, ArchiveWithoutTheProgramKeepsTheArchive) {
+TEST(SetupBinaries, ArchiveWithoutTheProgramLeavesNoTemporaryFile) {
     Sources s;
     s.preinstall("yt-dlp");
     s.preinstall("ffprobe");
@@ -205,7 +229,7 @@ TEST(SetupBinaries, ArchiveWithoutTheProgramKeepsTheArchive) {
     auto r = setup_binaries(s.app);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "zip에서 ffmpeg 를 찾을 수 없음");
-    EXPECT_EQ(s.files(), (std::vector<std::string>{"ffmpeg.zip.tmp", "ffprobe", "yt-dlp"}));
+    EXPECT_EQ(s.files(), (std::vector<std::string>{"ffprobe", "yt-dlp"}));
 }
 
 TEST(SetupBinaries, UnpinnedRowFailsBeforeAnyDownload) {
@@ -213,7 +237,8 @@ TEST(SetupBinaries, UnpinnedRowFailsBeforeAnyDownload) {
     s.app.settings.tool_archives[1].sha256 = std::string(kUnpinnedDigest);  // ffprobe
     auto r = setup_binaries(s.app);
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().rfind("ffprobe 압축 파일의 체크섬이 아직 고정되지 않아 설치할 수 없습니다", 0), 0u) << r.error();
+    EXPECT_EQ(r.error().rfind("ffprobe 압축 파일의 체크섬이 아직 고정되지 않아 설치할 수 없습니다", 0), 0u)
+        << r.error();
     EXPECT_TRUE(s.server.requests().empty());
     EXPECT_TRUE(s.log.events().empty());
 
@@ -257,10 +282,15 @@ TEST(SetupBinaries, MacosProfileFinalisesEachTemporaryFile) {
         s.app.os = &os_profile(Os::macos);
         s.preinstall("ffmpeg");
         ASSERT_TRUE(setup_binaries(s.app).ok());
-        const std::string y = (s.bin() / "yt-dlp.tmp").string(), p = (s.bin() / "ffprobe.bin.tmp").string();
-        EXPECT_EQ(testing::read_file(tools_log / "log"),
-                  "xattr -dr com.apple.quarantine " + y + "\ncodesign --force --sign - " + y + "\n" +
-                      "xattr -dr com.apple.quarantine " + p + "\ncodesign --force --sign - " + p + "\n");
+        // Each temporary file has a name of its run's own: "yt-dlp.tmp." and eight letters.
+        const std::string y = (s.bin() / "yt-dlp.tmp.").string(), p = (s.bin() / "ffprobe.bin.tmp.").string();
+        const std::string any = "[A-Za-z0-9]{8}";
+        EXPECT_TRUE(std::regex_match(
+            testing::read_file(tools_log / "log"),
+            std::regex("xattr -dr com\\.apple\\.quarantine " + y + "(" + any + ")\n" + "codesign --force --sign - " +
+                       y + "\\1\n" + "xattr -dr com\\.apple\\.quarantine " + p + "(" + any + ")\n" +
+                       "codesign --force --sign - " + p + "\\2\n")))
+            << testing::read_file(tools_log / "log");
         EXPECT_EQ(s.files(), kAllThree);
     }
     testing::ScopedEnv bad_sign("FAKE_CODESIGN_EXIT", "1");
@@ -272,6 +302,62 @@ TEST(SetupBinaries, MacosProfileFinalisesEachTemporaryFile) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "ad-hoc 서명 실패: no identity");
     EXPECT_EQ(s.files(), std::vector<std::string>{"yt-dlp"}) << "both temporary files of ffmpeg are removed";
+}
+
+TEST(SetupBinaries, FailuresLeaveNoTemporaryFile) {
+    struct Case {
+        const char* what;
+        Served yt_dlp;
+    };
+    const Case cases[] = {
+        {"download breaks off", Served{.body = std::string(200000, 'z'), .cut_short = true}},
+        {"tampered", Served{.body = script("evil")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sources s;
+        s.preinstall("ffmpeg");
+        s.preinstall("ffprobe");
+        s.server.put("/release/yt-dlp_linux", c.yt_dlp);
+        ASSERT_FALSE(setup_binaries(s.app).ok());
+        EXPECT_EQ(s.files(), (std::vector<std::string>{"ffmpeg", "ffprobe"}));
+    }
+}
+
+TEST(SetupBinaries, WholeChecksumListIsBounded) {
+    Sources s;
+    s.server.put("/release/SHA2-256SUMS", Served{.chunked = true, .generated = kDocumentMaxBytes + 1});
+    auto r = setup_binaries(s.app);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "응답이 허용 크기(4 MiB)보다 커서 받기를 중단했습니다");
+}
+
+// Two installations of one folder at once. The server answers every request after the first
+// with other bytes of the same length: were both to write one temporary file, the bytes
+// installed would not be those verified. Each must answer "ok" with the verified program in
+// place; the second waits for the first and then finds yt-dlp installed.
+TEST(SetupBinaries, TwoInstallationsAtOnceInstallOnlyVerifiedBytes) {
+    Sources s;
+    s.preinstall("ffmpeg");
+    s.preinstall("ffprobe");
+    std::string other = s.yt_dlp;
+    other.replace(other.find("release"), 7, "EVIL!!!");
+    s.server.put("/release/yt-dlp_linux", Served{.body = s.yt_dlp + std::string(200000, '#'),
+                                                 .chunk_delay = std::chrono::milliseconds(20),
+                                                 .chunk_size = 16 * 1024,
+                                                 .later_body = other + std::string(200000, '#')});
+    s.serve_sums(sha256_hex(s.yt_dlp + std::string(200000, '#')) + "  yt-dlp_linux\n");
+    Result<std::string> results[2] = {err("not run"), err("not run")};
+    std::thread first([&] { results[0] = setup_binaries(s.app); });
+    std::thread second([&] { results[1] = setup_binaries(s.app); });
+    first.join();
+    second.join();
+    for (const auto& r : results) {
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(*r, "ok");
+    }
+    EXPECT_EQ(testing::read_file(s.bin() / "yt-dlp"), s.yt_dlp + std::string(200000, '#'));
+    EXPECT_EQ(s.files(), kAllThree);
 }
 
 }  // namespace

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <thread>
+
 #include "base/sha256.hpp"
 #include "support/event_log.hpp"
 #include "support/file_server.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_builder.hpp"
 #include "tools/binaries_ready.hpp"
+#include "tools/setup_binaries.hpp"
 #include "tools/tools_dir.hpp"
+#include "tools/tools_lock.hpp"
 
 namespace orvel {
 namespace {
@@ -34,6 +41,14 @@ struct Release {
     }
     fs::path bin() const { return data / "binaries"; }
     void install(const std::string& body) { testing::write_file(bin() / "yt-dlp", body, true); }
+    // What the folder holds besides its lock file.
+    std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(bin()))
+            if (e.path().filename() != kToolsLockName) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 };
 
 std::string printing(const std::string& out, int code = 0) {
@@ -60,15 +75,37 @@ TEST(CheckYtDlpUpdate, ComparesTheInstalledVersionWithTheTag) {
         bool available;
     };
     const std::vector<Case> cases = {
-        {"newer tag", printing("2025.01.01\\n"), {.body = R"({"tag_name":"2025.02.02"})"}, "2025.01.01", "2025.02.02", true},
-        {"same tag", printing("2025.01.01\\n"), {.body = R"({"tag_name":"2025.01.01"})"}, "2025.01.01", "2025.01.01", false},
-        {"spelled differently", printing("2025.01.01"), {.body = R"({"tag_name":"v2025.01.01"})"}, "2025.01.01",
-         "v2025.01.01", true},
+        {"newer tag",
+         printing("2025.01.01\\n"),
+         {.body = R"({"tag_name":"2025.02.02"})"},
+         "2025.01.01",
+         "2025.02.02",
+         true},
+        {"same tag",
+         printing("2025.01.01\\n"),
+         {.body = R"({"tag_name":"2025.01.01"})"},
+         "2025.01.01",
+         "2025.01.01",
+         false},
+        {"spelled differently",
+         printing("2025.01.01"),
+         {.body = R"({"tag_name":"v2025.01.01"})"},
+         "2025.01.01",
+         "v2025.01.01",
+         true},
         {"silent program", printing(""), {.body = R"({"tag_name":"2025.02.02"})"}, "", "2025.02.02", false},
-        {"failing program that prints", printing("2024.12.31\\n", 3), {.body = R"({"tag_name":"x"})"}, "2024.12.31",
-         "x", true},
-        {"error document", printing("1\\n"), {.body = R"({"message":"API rate limit exceeded"})", .status = 403}, "1",
-         "", false},
+        {"failing program that prints",
+         printing("2024.12.31\\n", 3),
+         {.body = R"({"tag_name":"x"})"},
+         "2024.12.31",
+         "x",
+         true},
+        {"error document",
+         printing("1\\n"),
+         {.body = R"({"message":"API rate limit exceeded"})", .status = 403},
+         "1",
+         "",
+         false},
         {"tag not a string", printing("1\\n"), {.body = R"({"tag_name":5})"}, "1", "", false},
         {"not an object", printing("1\\n"), {.body = R"(["tag_name"])"}, "1", "", false},
     };
@@ -126,7 +163,7 @@ TEST(UpdateYtDlp, MismatchLeavesTheInstalledProgram) {
                              "\n실제: " + sha256_hex("#!/bin/sh\necho evil\n"));
     EXPECT_EQ(r.log.messages("update-progress"), std::vector<std::string>(kAllTexts.begin(), kAllTexts.begin() + 3));
     EXPECT_EQ(testing::read_file(r.bin() / "yt-dlp"), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(r.bin()), fs::directory_iterator()), 1);
+    EXPECT_EQ(r.files(), std::vector<std::string>{"yt-dlp"});
 }
 
 TEST(UpdateYtDlp, Failures) {
@@ -149,22 +186,134 @@ TEST(UpdateYtDlp, Failures) {
         EXPECT_EQ(update_yt_dlp(r.app).error().rfind("체크섬 다운로드 실패: ", 0), 0u);
     }
     {
-        // The temporary name is taken by a folder: nothing can be written.
+        // A folder at the old fixed temporary name no longer stands in the way.
         Release r;
         r.install(printing("1"));
         fs::create_directories(r.bin() / "yt-dlp.exe.new");
-        EXPECT_EQ(update_yt_dlp(r.app).error(), "임시 파일 쓰기 실패: Is a directory (os error 21)");
-        EXPECT_EQ(testing::read_file(r.bin() / "yt-dlp"), printing("1"));
+        EXPECT_TRUE(update_yt_dlp(r.app).ok());
+        EXPECT_EQ(testing::read_file(r.bin() / "yt-dlp"), r.fresh);
     }
     {
         // A folder in the program's place cannot be replaced by a rename; the verified
-        // download stays beside it.
+        // download is removed again.
         Release r;
         fs::create_directories(r.bin() / "yt-dlp" / "inside");
         auto v = update_yt_dlp(r.app);
         EXPECT_EQ(v.error(), "파일 교체 실패 (다운로드 중이면 종료 후 다시 시도): Is a directory (os error 21)");
         EXPECT_EQ(r.log.messages("update-progress"), kAllTexts);
-        EXPECT_EQ(testing::read_file(r.bin() / "yt-dlp.exe.new"), r.fresh);
+        EXPECT_EQ(r.files(), std::vector<std::string>{"yt-dlp"});
+    }
+}
+
+TEST(UpdateYtDlp, NeverWritesThroughALinkAtTheTemporaryName) {
+    Release r;
+    r.install(printing("1"));
+    testing::TempDir outside;
+    testing::write_file(outside / "victim", "keep me");
+    fs::permissions(outside / "victim", fs::perms(0644));
+    fs::create_symlink(outside / "victim", r.bin() / "yt-dlp.exe.new");
+    auto v = update_yt_dlp(r.app);
+    ASSERT_TRUE(v.ok()) << v.error();
+    EXPECT_EQ(testing::read_file(outside / "victim"), "keep me");
+    EXPECT_EQ(fs::status(outside / "victim").permissions(), fs::perms(0644));
+    EXPECT_EQ(testing::read_file(r.bin() / "yt-dlp"), r.fresh);
+    EXPECT_EQ(r.files(), std::vector<std::string>{"yt-dlp"});
+}
+
+TEST(YtDlpUpdates, WholeBodiesAreBounded) {
+    struct Case {
+        const char* what;
+        const char* path;
+        Served answer;
+        std::string error;
+    };
+    const std::string small = "응답이 허용 크기(4 MiB)보다 커서 받기를 중단했습니다";
+    const std::string program = "응답이 허용 크기(256 MiB)보다 커서 받기를 중단했습니다";
+    const Case cases[] = {
+        {"checksum list without a length", "/dl/SHA2-256SUMS",
+         Served{.chunked = true, .generated = kDocumentMaxBytes + 1}, small},
+        // Refused on its announced length, before any of it is read.
+        {"program one byte too long", "/dl/yt-dlp_linux", Served{.generated = kYtDlpProgramMaxBytes + 1}, program},
+        {"endless program", "/dl/yt-dlp_linux", Served{.chunked = true, .generated = std::uint64_t{1} << 40}, program},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Release r;
+        r.install(printing("1"));
+        r.server.put(c.path, c.answer);
+        EXPECT_EQ(update_yt_dlp(r.app).error(), c.error);
+        EXPECT_EQ(testing::read_file(r.bin() / "yt-dlp"), printing("1"));
+        EXPECT_EQ(r.files(), std::vector<std::string>{"yt-dlp"});
+    }
+    Release r;
+    r.install(printing("1"));
+    r.server.put("/api/latest", Served{.chunked = true, .generated = kDocumentMaxBytes + 1});
+    EXPECT_EQ(check_yt_dlp_update(r.app).error(), "깃허브 응답 파싱 실패: " + small);
+}
+
+// Runs `calls` at once and gives each one's events, in the order they were emitted.
+std::vector<std::string> run_at_once(Release& r, const std::vector<std::function<bool()>>& calls) {
+    std::vector<std::thread> threads;
+    std::vector<char> ok(calls.size(), 0);
+    for (std::size_t i = 0; i < calls.size(); ++i) threads.emplace_back([&, i] { ok[i] = calls[i](); });
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_TRUE(ok[i]) << "call " << i;
+    std::vector<std::string> names;
+    for (const auto& e : r.log.events()) names.push_back(e.name);
+    return names;
+}
+
+// One event name per run of consecutive events: runs that exclude each other never
+// interleave their reports.
+std::vector<std::string> runs_of(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (const auto& n : names)
+        if (out.empty() || out.back() != n) out.push_back(n);
+    return out;
+}
+
+TEST(YtDlpUpdates, InstallationAndUpdatesOfOneFolderTakeTurns) {
+    const auto slow = [](std::string body) {
+        return Served{.body = std::move(body), .chunk_delay = std::chrono::milliseconds(20), .chunk_size = 16 * 1024};
+    };
+    {
+        // Two updates: each replaces the program with the verified one, one after the other.
+        Release r;
+        r.install(printing("1"));
+        r.fresh += std::string(200000, '#');
+        r.server.put("/dl/yt-dlp_linux", slow(r.fresh));
+        r.server.put("/dl/SHA2-256SUMS", Served{.body = sha256_hex(r.fresh) + "  yt-dlp_linux\n"});
+        const auto update = [&] {
+            auto v = update_yt_dlp(r.app);
+            return v.ok() && *v == "2025.10.22";
+        };
+        run_at_once(r, {update, update});
+        const auto texts = r.log.messages("update-progress");
+        std::vector<std::string> twice = kAllTexts;
+        twice.insert(twice.end(), kAllTexts.begin(), kAllTexts.end());
+        EXPECT_EQ(texts, twice) << "the second update starts once the first has ended";
+        EXPECT_EQ(testing::read_file(r.bin() / "yt-dlp"), r.fresh);
+        EXPECT_EQ(r.files(), std::vector<std::string>{"yt-dlp"});
+    }
+    {
+        // An installation of ffmpeg and an update of yt-dlp in one folder.
+        Release r;
+        r.install(printing("1"));
+        r.fresh += std::string(200000, '#');
+        r.server.put("/dl/yt-dlp_linux", slow(r.fresh));
+        r.server.put("/dl/SHA2-256SUMS", Served{.body = sha256_hex(r.fresh) + "  yt-dlp_linux\n"});
+        testing::write_file(r.bin() / "ffprobe", "ffprobe", true);
+        const std::string ffmpeg = "#!/bin/sh\necho ffmpeg\n" + std::string(200000, '#');
+        const std::string zip = testing::make_zip({{"ffmpeg", ffmpeg}});
+        r.server.put("/ffmpeg.zip", slow(zip));
+        r.app.settings.tool_archives = {{"ffmpeg", r.server.url("/ffmpeg.zip"), sha256_hex(zip), sha256_hex(ffmpeg)},
+                                        {"ffprobe", r.server.url("/ffprobe.zip"), "0", "0"}};
+        const auto names =
+            run_at_once(r, {[&] { return update_yt_dlp(r.app).ok(); }, [&] { return setup_binaries(r.app).ok(); }});
+        EXPECT_EQ(runs_of(names).size(), 2u) << "the two runs' reports never interleave";
+        EXPECT_EQ(testing::read_file(r.bin() / "yt-dlp"), r.fresh);
+        EXPECT_EQ(testing::read_file(r.bin() / "ffmpeg"), ffmpeg);
+        EXPECT_EQ(r.files(), (std::vector<std::string>{"ffmpeg", "ffprobe", "yt-dlp"}));
     }
 }
 

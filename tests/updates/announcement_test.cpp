@@ -29,6 +29,8 @@ TEST(FetchAnnouncement, EveryNetworkAndContentProblemIsNone) {
         {"id a number", {200, R"({"id":3,"title":"t"})", ""}},
         {"id null", {200, R"({"id":null})", ""}},
         {"no id", {200, R"({"title":"t"})", ""}},
+        // Were the body not bounded, only the 5 s time-out would end it.
+        {"endless body", {.generated = std::uint64_t{1} << 40, .chunked = true}},
     };
     MakerServer server;
     testing::TempDir tmp;
@@ -61,7 +63,9 @@ TEST(FetchAnnouncement, ReadsEachFieldAsStored) {
         {"id of one space", {200, R"({"id":" "})", ""}, {" ", "", "", "", "", more, "", "", ""}},
         {"button_text null", {200, R"({"id":"a","button_text":null})", ""}, {"a", "", "", "", "", more, "", "", ""}},
         {"button_text a number", {200, R"({"id":"a","button_text":3})", ""}, {"a", "", "", "", "", more, "", "", ""}},
-        {"button_text empty stays empty", {200, R"({"id":"a","button_text":""})", ""}, {"a", "", "", "", "", "", "", "", ""}},
+        {"button_text empty stays empty",
+         {200, R"({"id":"a","button_text":""})", ""},
+         {"a", "", "", "", "", "", "", "", ""}},
         {"title a number, body with blanks",
          {200, R"({"id":"a","title":7,"body":"  줄\n바꿈  "})", ""},
          {"a", "", "  줄\n바꿈  ", "", "", more, "", "", ""}},

@@ -5,6 +5,7 @@
 #include "base/semver.hpp"
 #include "support/maker_server.hpp"
 #include "support/temp_dir.hpp"
+#include "tools/http_client.hpp"
 
 namespace orvel {
 namespace {
@@ -45,19 +46,25 @@ TEST(CheckAppUpdate, ReadsTheEntryForThisPlatform) {
         {"document a string", R"("1.0.3")", none, ""},
         {"first entry chosen over the fallback",
          with_platforms(R"("macos-universal":)" + entry(R"("9.9.9")") + R"(,"macos-x86_64":)" + entry(R"("1.0.3")")),
-         {"1.0.3", true, ""}, ""},
+         {"1.0.3", true, ""},
+         ""},
         {"blank sha256 and no fallback",
          with_platforms(R"("macos-x86_64":{"version":"1.0.3","download_url":"https://h/a.dmg","sha256":"  \t"})"), none,
          ""},
         {"incomplete first entry, fallback taken without a test",
          with_platforms(R"("macos-x86_64":{"version":"1.0.3"},"macos-universal":{"version":"2.0.0"})"),
-         {"2.0.0", true, ""}, ""},
+         {"2.0.0", true, ""},
+         ""},
         {"fallback without version",
-         with_platforms(R"("macos-x86_64":{"version":"1.0.3"},"macos-universal":{"download_url":"x"})"), {},
+         with_platforms(R"("macos-x86_64":{"version":"1.0.3"},"macos-universal":{"download_url":"x"})"),
+         {},
          version_error("")},
         {"fallback a string", with_platforms(R"("macos-universal":"1.0.3")"), none, ""},
         {"first entry not an object", with_platforms(R"("macos-x86_64":"1.0.3")"), none, ""},
-        {"blanks and a leading v", with_platforms(R"("macos-x86_64":)" + entry(R"(" v1.2.0 ")")), {"1.2.0", true, ""}, ""},
+        {"blanks and a leading v",
+         with_platforms(R"("macos-x86_64":)" + entry(R"(" v1.2.0 ")")),
+         {"1.2.0", true, ""},
+         ""},
         {"two leading v", with_platforms(R"("macos-x86_64":)" + entry(R"("vv1.2.0")")), {"1.2.0", true, ""}, ""},
         {"upper-case V", with_platforms(R"("macos-x86_64":)" + entry(R"("V1.2.0")")), {}, version_error("V1.2.0")},
         {"two parts", with_platforms(R"("macos-x86_64":)" + entry(R"("1.2")")), {}, version_error("1.2")},
@@ -66,21 +73,31 @@ TEST(CheckAppUpdate, ReadsTheEntryForThisPlatform) {
         {"inner blank", with_platforms(R"("macos-x86_64":)" + entry(R"("1.2. 0")")), {}, version_error("1.2. 0")},
         {"same version", with_platforms(R"("macos-x86_64":)" + entry(R"("1.0.2")")), {"1.0.2", false, ""}, ""},
         {"older", with_platforms(R"("macos-x86_64":)" + entry(R"("1.0.1")")), {"1.0.1", false, ""}, ""},
-        {"pre-release of the current one", with_platforms(R"("macos-x86_64":)" + entry(R"("1.0.2-rc.1")")),
-         {"1.0.2-rc.1", false, ""}, ""},
-        {"pre-release of the next one", with_platforms(R"("macos-x86_64":)" + entry(R"("1.0.3-beta.1")")),
-         {"1.0.3-beta.1", true, ""}, ""},
-        {"build metadata takes part", with_platforms(R"("macos-x86_64":)" + entry(R"("1.0.2+build.5")")),
-         {"1.0.2+build.5", true, ""}, ""},
+        {"pre-release of the current one",
+         with_platforms(R"("macos-x86_64":)" + entry(R"("1.0.2-rc.1")")),
+         {"1.0.2-rc.1", false, ""},
+         ""},
+        {"pre-release of the next one",
+         with_platforms(R"("macos-x86_64":)" + entry(R"("1.0.3-beta.1")")),
+         {"1.0.3-beta.1", true, ""},
+         ""},
+        {"build metadata takes part",
+         with_platforms(R"("macos-x86_64":)" + entry(R"("1.0.2+build.5")")),
+         {"1.0.2+build.5", true, ""},
+         ""},
         {"release notes kept with their blanks",
          with_platforms(R"("macos-x86_64":)" + entry(R"("1.0.3")", R"(,"release_notes_url":" https://h/n ")")),
-         {"1.0.3", true, " https://h/n "}, ""},
-        {"release notes a number", with_platforms(R"("macos-x86_64":)" + entry(R"("1.0.3")", R"(,"release_notes_url":7)")),
-         {"1.0.3", true, ""}, ""},
+         {"1.0.3", true, " https://h/n "},
+         ""},
+        {"release notes a number",
+         with_platforms(R"("macos-x86_64":)" + entry(R"("1.0.3")", R"(,"release_notes_url":7)")),
+         {"1.0.3", true, ""},
+         ""},
         // The check reads neither the address nor the digest beyond the completeness test.
         {"address the installer would refuse",
          with_platforms(R"("macos-x86_64":{"version":"1.0.3","download_url":"ftp://x/a.exe","sha256":"zz"})"),
-         {"1.0.3", true, ""}, ""},
+         {"1.0.3", true, ""},
+         ""},
     };
     MakerServer server;
     testing::TempDir tmp;
@@ -106,10 +123,11 @@ TEST(CheckAppUpdate, LinuxProfileReadsItsOwnKeys) {
     MakerServer server;
     testing::TempDir tmp;
     const AppHandle app = testing::maker_handle(server.url(), tmp.path(), nullptr, Os::linux);
-    server.set(kDoc, Reply{200,
-                           with_platforms(R"("macos-x86_64":)" + entry(R"("3.0.0")") + R"(,"linux-x86_64":{"version":"1"},)" +
-                                          R"("linux-universal":{"version":"1.1.0"})"),
-                           ""});
+    server.set(kDoc,
+               Reply{200,
+                     with_platforms(R"("macos-x86_64":)" + entry(R"("3.0.0")") + R"(,"linux-x86_64":{"version":"1"},)" +
+                                    R"("linux-universal":{"version":"1.1.0"})"),
+                     ""});
     const auto got = check_app_update(app);
     ASSERT_TRUE(got.ok()) << got.error();
     EXPECT_EQ(got->latest_version, "1.1.0");
@@ -155,6 +173,28 @@ TEST(CheckAppUpdate, JudgesTheResponse) {
     const auto missing = check_app_update(app);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().find("404"), std::string::npos) << "the status is named: " << missing.error();
+}
+
+TEST(CheckAppUpdate, DocumentIsReadUpToItsLimit) {
+    MakerServer server;
+    testing::TempDir tmp;
+    const AppHandle app = testing::maker_handle(server.url(), tmp.path(), nullptr);
+    const std::string too_large = "버전 정보 파싱 실패: 응답이 허용 크기(4 MiB)보다 커서 받기를 중단했습니다";
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "without a length" : "announced");
+        server.set(kDoc, Reply{.generated = kDocumentMaxBytes + 1, .chunked = chunked});
+        const auto got = check_app_update(app);
+        ASSERT_FALSE(got.ok());
+        EXPECT_EQ(got.error(), too_large);
+    }
+    // A document of exactly the limit is read whole.
+    std::string doc = with_platforms(R"("macos-x86_64":)" + entry(R"("1.0.3")"));
+    doc.insert(doc.size() - 1, R"(,"pad":")" + std::string(kDocumentMaxBytes - doc.size() - 9, ' ') + "\"");
+    ASSERT_EQ(doc.size(), kDocumentMaxBytes);
+    server.set(kDoc, Reply{200, doc, ""});
+    const auto got = check_app_update(app);
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(got->latest_version, "1.0.3");
 }
 
 TEST(CheckAppUpdate, UnreachableServerIsARequestFailure) {

@@ -1,7 +1,10 @@
 #include "updates/install_app_update.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -33,8 +36,8 @@ std::string json_text(const std::string& s) { return nlohmann::json(s).dump(); }
 
 std::string document(const std::string& version, const std::string& url, const std::string& sha,
                      const std::string& key = "macos-x86_64") {
-    return R"({"platforms":{")" + key + R"(":{"version":)" + json_text(version) + R"(,"download_url":)" + json_text(url) +
-           R"(,"sha256":)" + json_text(sha) + "}}}";
+    return R"({"platforms":{")" + key + R"(":{"version":)" + json_text(version) + R"(,"download_url":)" +
+           json_text(url) + R"(,"sha256":)" + json_text(sha) + "}}}";
 }
 
 std::vector<std::string> payloads(const EventLog& events) {
@@ -56,6 +59,17 @@ std::vector<std::string> opened_paths(const std::filesystem::path& log, std::siz
         return lines.size() >= n;
     });
     return lines;
+}
+
+// The one file that the runs so far wrote under `temp`, each in a private folder of its own.
+std::vector<std::filesystem::path> written_images(const std::filesystem::path& temp) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& folder : std::filesystem::directory_iterator(temp)) {
+        if (!folder.is_directory() || !folder.path().filename().string().starts_with("orvel-update-")) continue;
+        for (const auto& file : std::filesystem::directory_iterator(folder.path())) out.push_back(file.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 TEST(InstallerFilename, KeepsOnlySafeCharactersOfTheLastSegment) {
@@ -94,7 +108,8 @@ TEST(PercentEncodedAddress, EncodesWhatABrowserWouldAndKeepsEscapes) {
 
 TEST(IsHexString, AsciiHexDigitsOnly) {
     const std::pair<const char*, bool> cases[] = {
-        {"", true}, {"0123456789abcdefABCDEF", true}, {"g", false}, {" a", false}, {"0x1f", false}, {"\xef\xbc\x91", false},
+        {"", true},      {"0123456789abcdefABCDEF", true}, {"g", false}, {" a", false},
+        {"0x1f", false}, {"\xef\xbc\x91", false},
     };
     for (const auto& [s, hex] : cases) EXPECT_EQ(is_hex_string(s), hex) << s;
 }
@@ -115,14 +130,14 @@ TEST(InstallAppUpdate, ChecksInOrderBeforeTheDownload) {
     };
     const Case cases[] = {
         {"no entry", "{}", "이 플랫폼용 배포 정보가 아직 없습니다"},
-        {"fallback not an object",
-         R"({"platforms":{"macos-x86_64":{"version":"1.0.3"},"macos-universal":"1.0.3"}})",
+        {"fallback not an object", R"({"platforms":{"macos-x86_64":{"version":"1.0.3"},"macos-universal":"1.0.3"}})",
          "이 플랫폼용 배포 정보가 아직 없습니다"},
         {"version malformed", document("V1.0.3", base + "a.dmg", good_sha),
          "버전 형식 오류(V1.0.3): " + parse_semver("V1.0.3").error()},
         {"same version, refused address", document("1.0.2", "https://elsewhere/a.exe", "x"),
          "이미 최신 버전입니다 (현재 v1.0.2, 배포 v1.0.2)"},
-        {"older version", document("v1.0.1", base + "a.dmg", good_sha), "이미 최신 버전입니다 (현재 v1.0.2, 배포 v1.0.1)"},
+        {"older version", document("v1.0.1", base + "a.dmg", good_sha),
+         "이미 최신 버전입니다 (현재 v1.0.2, 배포 v1.0.1)"},
         {"pre-release of the current", document("1.0.2-rc.1", base + "a.dmg", good_sha),
          "이미 최신 버전입니다 (현재 v1.0.2, 배포 v1.0.2-rc.1)"},
         {"refused address before a bad digest", document("1.0.3", "https://elsewhere/a.dmg", "nothex"),
@@ -210,11 +225,12 @@ TEST_F(InstallRun, AcceptedAddressesAndDigestsAreDownloadedVerifiedAndOpened) {
         ASSERT_TRUE(got.ok()) << got.error();
         EXPECT_EQ(*got, "dmg-opened");
         EXPECT_EQ(payloads(events), (std::vector<std::string>{kDownloading, kVerifying, kOpening}));
-        const auto file = tmp / c.file;
-        EXPECT_EQ(testing::read_file(file), kImage);
         const auto lines = opened_paths(logs / "opened", ++opened);
         ASSERT_EQ(lines.size(), opened);
-        EXPECT_EQ(lines.back(), file.string());
+        const std::filesystem::path file = lines.back();
+        EXPECT_EQ(file.filename(), c.file);
+        EXPECT_EQ(file.parent_path().parent_path(), tmp.path());
+        EXPECT_EQ(testing::read_file(file), kImage);
     }
 }
 
@@ -224,7 +240,8 @@ TEST_F(InstallRun, LinuxProfileTakesItsSuffixKeyAndOpener) {
     ASSERT_TRUE(got.ok()) << got.error();
     const auto lines = opened_paths(logs / "opened", 1);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], (tmp / "orvel_1.0.3_amd64.DEB").string());
+    EXPECT_EQ(written_images(tmp.path()), std::vector<std::filesystem::path>{lines[0]});
+    EXPECT_EQ(std::filesystem::path(lines[0]).filename(), "orvel_1.0.3_amd64.DEB");
 }
 
 TEST_F(InstallRun, ImageStatusErrorAfterOneEvent) {
@@ -257,15 +274,17 @@ TEST_F(InstallRun, MismatchAfterTwoEventsWritesNothing) {
     EXPECT_TRUE(opened_paths(logs / "opened", 0).empty());
 }
 
-TEST_F(InstallRun, SecondRunReplacesTheFileAndOpensItAgain) {
+TEST_F(InstallRun, SecondRunWritesANewFileAndOpensIt) {
     server.set("/a.dmg", Reply{200, kImage + kImage, ""});
     ASSERT_TRUE(run("/a.dmg", sha256_hex(kImage + kImage)).ok());
     server.set("/a.dmg", Reply{200, kImage, ""});
     const auto got = run("/a.dmg", sha256_hex(kImage));
     ASSERT_TRUE(got.ok()) << got.error();
-    EXPECT_EQ(testing::read_file(tmp / "a.dmg"), kImage) << "the shorter image replaces the contents whole";
     const auto lines = opened_paths(logs / "opened", 2);
-    EXPECT_EQ(lines, (std::vector<std::string>{(tmp / "a.dmg").string(), (tmp / "a.dmg").string()}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0], lines[1]);
+    EXPECT_EQ(testing::read_file(lines[0]), kImage + kImage);
+    EXPECT_EQ(testing::read_file(lines[1]), kImage);
 }
 
 TEST_F(InstallRun, WriteFailureAfterTwoEvents) {
@@ -277,15 +296,72 @@ TEST_F(InstallRun, WriteFailureAfterTwoEvents) {
     EXPECT_EQ(payloads(events), (std::vector<std::string>{kDownloading, kVerifying}));
 }
 
-TEST_F(InstallRun, RefusesToWriteThroughALinkPlantedAtThePath) {
+TEST_F(InstallRun, NeverWritesThroughALinkPlantedAtThePath) {
     const auto target = logs / "victim";
     testing::write_file(target, "keep me");
     std::filesystem::create_symlink(target, tmp / "a.dmg");
     server.set("/a.dmg", Reply{200, kImage, ""});
     const auto got = run("/a.dmg", sha256_hex(kImage));
-    ASSERT_FALSE(got.ok());
-    EXPECT_TRUE(got.error().starts_with("설치 파일 저장 실패: ")) << got.error();
+    ASSERT_TRUE(got.ok()) << got.error();
     EXPECT_EQ(testing::read_file(target), "keep me");
+    const auto lines = opened_paths(logs / "opened", 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(testing::read_file(lines[0]), kImage);
+}
+
+// A shared temporary folder (mode 1777) where another user made a file of the image's name
+// beforehand, writable by all: the image must go into a file of this user's own, which its
+// owner alone can change after the opener was given it.
+TEST_F(InstallRun, ImageInASharedFolderIsAFileOfThisUsersOwn) {
+    std::filesystem::permissions(tmp.path(), std::filesystem::perms(01777));
+    const auto planted = tmp / "a.dmg";
+    testing::write_file(planted, "another user's file");
+    ::chmod(planted.c_str(), 0666);
+    const bool other_owner = ::geteuid() == 0;  // as root, the file is handed to nobody
+    if (other_owner) {
+        ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+    }
+    server.set("/a.dmg", Reply{200, kImage, ""});
+    const auto got = run("/a.dmg", sha256_hex(kImage));
+    ASSERT_TRUE(got.ok()) << got.error();
+
+    EXPECT_EQ(testing::read_file(planted), "another user's file");
+    const auto lines = opened_paths(logs / "opened", 1);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::filesystem::path opened = lines[0];
+    EXPECT_NE(opened, planted);
+    EXPECT_EQ(testing::read_file(opened), kImage);
+    struct stat file {
+    }, folder{};
+    ASSERT_EQ(::lstat(opened.c_str(), &file), 0);
+    ASSERT_EQ(::lstat(opened.parent_path().c_str(), &folder), 0);
+    EXPECT_TRUE(S_ISREG(file.st_mode));
+    EXPECT_EQ(file.st_uid, ::geteuid());
+    EXPECT_EQ(file.st_mode & 0077, 0u) << "no one else may write or read it";
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    if (other_owner) {
+        struct stat theirs {};
+        ASSERT_EQ(::stat(planted.c_str(), &theirs), 0);
+        EXPECT_EQ(theirs.st_uid, 65534u);
+    }
+}
+
+TEST_F(InstallRun, ImageIsReadUpToItsLimit) {
+    // Refused on its announced length, before any of it is read; without a length, once
+    // the limit is passed.
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "without a length" : "announced");
+        events.clear();
+        server.set("/a.dmg", Reply{.generated = chunked ? std::uint64_t{1} << 40 : kInstallerImageMaxBytes + 1,
+                                   .chunked = chunked});
+        const auto got = run("/a.dmg", sha256_hex(kImage));
+        ASSERT_FALSE(got.ok());
+        EXPECT_EQ(got.error(), "응답이 허용 크기(512 MiB)보다 커서 받기를 중단했습니다");
+        EXPECT_EQ(payloads(events), (std::vector<std::string>{kDownloading}));
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+    }
 }
 
 TEST_F(InstallRun, OpenerThatCannotStartLeavesTheImage) {
@@ -296,7 +372,10 @@ TEST_F(InstallRun, OpenerThatCannotStartLeavesTheImage) {
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error(), "DMG 열기 실패: No such file or directory (os error 2)");
     EXPECT_EQ(payloads(events), (std::vector<std::string>{kDownloading, kVerifying, kOpening}));
-    EXPECT_EQ(testing::read_file(tmp / "a.dmg"), kImage);
+    const auto images = written_images(tmp.path());
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].filename(), "a.dmg");
+    EXPECT_EQ(testing::read_file(images[0]), kImage);
 }
 
 }  // namespace
