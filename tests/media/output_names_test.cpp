@@ -80,7 +80,6 @@ TEST(FinalPathFile, LastNonBlankLine) {
 TEST(FinalPathFile, NameCarriesPidAndMilliseconds) {
     const std::pair<std::filesystem::path (*)(const std::filesystem::path&), std::string> files[] = {
         {final_path_file, "orvelydl-fp-"},
-        {source_path_file, "orvelydl-src-"},
     };
     for (const auto& [make, kind] : files) {
         const auto p = make("/tmp/t");

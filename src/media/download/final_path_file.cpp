@@ -9,19 +9,11 @@
 
 namespace orvel {
 
-namespace {
-
-std::filesystem::path job_temp_file(const std::filesystem::path& temp_dir, std::string_view kind) {
+std::filesystem::path final_path_file(const std::filesystem::path& temp_dir) {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     const auto ms = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
-    return temp_dir / ("orvelydl-" + std::string(kind) + "-" + std::to_string(::getpid()) + "-" + std::to_string(ms) + ".txt");
+    return temp_dir / ("orvelydl-fp-" + std::to_string(::getpid()) + "-" + std::to_string(ms) + ".txt");
 }
-
-}  // namespace
-
-std::filesystem::path final_path_file(const std::filesystem::path& temp_dir) { return job_temp_file(temp_dir, "fp"); }
-
-std::filesystem::path source_path_file(const std::filesystem::path& temp_dir) { return job_temp_file(temp_dir, "src"); }
 
 std::optional<std::string> last_non_blank_line(std::string_view content) {
     std::optional<std::string> last;

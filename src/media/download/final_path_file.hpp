@@ -12,10 +12,6 @@ namespace orvel {
 // temp_dir/orvelydl-fp-{pid}-{milliseconds since the epoch}.txt
 std::filesystem::path final_path_file(const std::filesystem::path& temp_dir);
 
-// temp_dir/orvelydl-src-{pid}-{milliseconds since the epoch}.txt: where yt-dlp writes the
-// path of the file it hands to its own post-processing ("post_process:%(filepath)s").
-std::filesystem::path source_path_file(const std::filesystem::path& temp_dir);
-
 // The last line that is not blank, trimmed; nothing when there is none.
 std::optional<std::string> last_non_blank_line(std::string_view content);
 

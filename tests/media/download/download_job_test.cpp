@@ -11,9 +11,10 @@
 #include "media/convert/convert.hpp"
 #include "media/current_job.hpp"
 #include "media/download/download_args.hpp"
+#include "media/download/job_folder.hpp"
 #include "media/fake_tools.hpp"
-#include "media/shorts/shorts_job.hpp"
 #include "media/probe/video_info.hpp"
+#include "media/shorts/shorts_job.hpp"
 #include "support/eventually.hpp"
 #include "tools/tools_dir.hpp"
 
@@ -41,14 +42,21 @@ protected:
         o.output_dir = out.string();
         return o;
     }
-    // yt-dlp "downloads" `name` into the output folder during its run and reports it as
-    // its final path.
-    std::filesystem::path downloads(const std::string& name) {
-        const auto file = out / name;
-        std::filesystem::remove(file);
-        tools.script("yt-dlp", "creates", file.string() + "\n");
+    // yt-dlp "downloads" `name` into its working folder during its run and reports it as
+    // its final path; answers where the run's file is while the job holds it.
+    std::filesystem::path downloads(const std::string& name, const std::string& format_id = "mp4-720") {
+        const auto file = job(format_id) / name;
+        tools.script("yt-dlp", "creates", name + "\n");
         tools.script("yt-dlp", "final", "/somewhere/earlier.part\n" + file.string() + "\n\n");
         return file;
+    }
+    std::filesystem::path job(const std::string& format_id) {
+        return job_folder_path(app.temp_dir, options(format_id));
+    }
+    std::set<std::string> names_in(const std::filesystem::path& dir) const {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+        return names;
     }
     Result<std::string> run(const DownloadOptions& o) { return download_video(app, o); }
     std::vector<json> events() {
@@ -61,10 +69,18 @@ protected:
     }
     std::vector<std::string> messages() {
         std::vector<std::string> m;
-        for (const auto& e : events()) m.push_back(e["status"].get<std::string>() + "|" + e["message"].get<std::string>());
+        for (const auto& e : events())
+            m.push_back(e["status"].get<std::string>() + "|" + e["message"].get<std::string>());
         return m;
     }
     bool temp_is_empty() const { return std::filesystem::is_empty(tools.dir / "tmp"); }
+    // No final-path file outlives its run; the job's folder may, for a resume.
+    bool no_final_path_file() const {
+        for (const auto& name : names_in(tools.dir / "tmp")) {
+            if (name.starts_with("orvelydl-fp-")) return false;
+        }
+        return true;
+    }
 
     testing::FakeTools tools;
     AppHandle app = tools.app();
@@ -102,16 +118,18 @@ TEST_F(DownloadJob, Mp4RunReportsProgressAndFinishes) {
     EXPECT_EQ(*r, "ok");
     const auto e = events();
     ASSERT_EQ(e.size(), 5u);
-    EXPECT_EQ(tools.events[0].second,
-              R"({"percent":5.0,"speed":"2.00MiB/s","eta":"00:05","total_size":"10.00MiB","status":"downloading","message":"","current_part":0,"total_parts":0})");
+    EXPECT_EQ(
+        tools.events[0].second,
+        R"({"percent":5.0,"speed":"2.00MiB/s","eta":"00:05","total_size":"10.00MiB","status":"downloading","message":"","current_part":0,"total_parts":0})");
     EXPECT_EQ(e[1]["message"], "파트 2/3 시작");
     EXPECT_EQ(e[1]["current_part"], 2);
     EXPECT_EQ(e[2]["percent"], 50.0);
     EXPECT_EQ(e[2]["total_parts"], 3);
     EXPECT_EQ(e[3]["status"], "merging");
     EXPECT_EQ(e[3]["current_part"], 2);
-    EXPECT_EQ(tools.events[4].second,
-              R"({"percent":100.0,"speed":"","eta":"","total_size":"","status":"finished","message":"완료!","current_part":0,"total_parts":0})");
+    EXPECT_EQ(
+        tools.events[4].second,
+        R"({"percent":100.0,"speed":"","eta":"","total_size":"","status":"finished","message":"완료!","current_part":0,"total_parts":0})");
 
     const auto argv = tools.argv("yt-dlp");
     const auto at = [&](const std::string& word) { return std::find(argv.begin(), argv.end(), word); };
@@ -119,9 +137,10 @@ TEST_F(DownloadJob, Mp4RunReportsProgressAndFinishes) {
     const std::string fp_file = *(at("--print-to-file") + 2);
     EXPECT_EQ(std::filesystem::path(fp_file).parent_path(), tools.dir / "tmp");
     EXPECT_EQ(*(at("--ffmpeg-location") + 1), tools.bins().string());
-    EXPECT_EQ(*(at("-o") + 1), (out / kMainFileTemplate).string());
+    EXPECT_EQ(*(at("-o") + 1), kMainFileTemplate);
     ASSERT_NE(at("--split-chapters"), argv.end());
-    EXPECT_EQ(*(at("--split-chapters") + 2), "chapter:" + (out / kChapterFileTemplate).string());
+    EXPECT_EQ(*(at("--split-chapters") + 2), std::string("chapter:") + kChapterFileTemplate);
+    EXPECT_EQ(names_in(out), std::set<std::string>{"clip.mp4"});
     EXPECT_EQ(argv.back(), "https://v/1");
     EXPECT_EQ(argv[argv.size() - 2], "--");
     EXPECT_TRUE(temp_is_empty());
@@ -158,12 +177,13 @@ TEST_F(DownloadJob, FailureTexts) {
         SCOPED_TRACE(c.error.substr(0, 40));
         tools.script("yt-dlp", "exit", c.exit_code);
         tools.script("yt-dlp", "stderr", c.err);
-        downloads("kept.part");
+        const auto partial = downloads("kept.part", "premiere-720");
         auto r = run(options("premiere-720"));
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), c.error);
-        EXPECT_TRUE(std::filesystem::exists(out / "kept.part"));  // partial files stay
-        EXPECT_TRUE(temp_is_empty());
+        EXPECT_TRUE(std::filesystem::exists(partial));  // partial files stay for a resume
+        EXPECT_TRUE(std::filesystem::is_empty(out));
+        EXPECT_TRUE(no_final_path_file());
         EXPECT_FALSE(tools.ran("ffmpeg"));
     }
     EXPECT_TRUE(events().empty());
@@ -172,9 +192,10 @@ TEST_F(DownloadJob, FailureTexts) {
 TEST_F(DownloadJob, MissingFinalPath) {
     tools.script("yt-dlp", "final", "\n  \n");
     auto r = run(options("premiere-720"));
-    EXPECT_EQ(r.error(),
-              "다운로드 결과 파일 경로를 확인할 수 없어 ProRes 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 "
-              "파일을 지우고 다시 시도해주세요)");
+    EXPECT_EQ(
+        r.error(),
+        "다운로드 결과 파일 경로를 확인할 수 없어 ProRes 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 "
+        "파일을 지우고 다시 시도해주세요)");
     EXPECT_TRUE(temp_is_empty());
 
     // A GIF without a final path skips the conversion and still finishes.
@@ -186,30 +207,36 @@ TEST_F(DownloadJob, MissingFinalPath) {
 }
 
 TEST_F(DownloadJob, GifConversion) {
-    const auto source = downloads("lecture.ko.mp4");
+    const auto source = downloads("lecture.ko.mp4", "gif");
+    tools.script("ffmpeg", "bytes", "2048");
     auto o = options("gif");
     o.gif_fps = 10;
     o.gif_width = 320;
     auto r = run(o);
     ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(tools.argv("ffmpeg"), (std::vector<std::string>{"-y", "-i", source.string(), "-vf",
-                                                              "fps=10,scale=320:-1:flags=lanczos", "-loop", "0",
-                                                              (out / "lecture.ko.gif").string()}));
-    EXPECT_FALSE(std::filesystem::exists(source));
+    EXPECT_EQ(tools.argv("ffmpeg"),
+              (std::vector<std::string>{"-y", "-i", source.string(), "-vf", "fps=10,scale=320:-1:flags=lanczos",
+                                        "-loop", "0", (job("gif") / "lecture.ko.gif").string()}));
+    EXPECT_EQ(names_in(out), std::set<std::string>{"lecture.ko.gif"});
+    EXPECT_TRUE(temp_is_empty());
     EXPECT_EQ(messages(), (std::vector<std::string>{"converting|GIF 변환 중 (ffmpeg)...", "finished|완료!"}));
 
-    downloads("lecture.ko.mp4");
+    // A failed GIF is no finished file: the download alone reaches the folder.
+    std::filesystem::remove(out / "lecture.ko.gif");
+    downloads("lecture.ko.mp4", "gif");
     tools.script("ffmpeg", "exit", "1");
     tools.script("ffmpeg", "stderr", "Input #0\nInvalid data found when processing input\n");
     r = run(options("gif"));
     EXPECT_EQ(r.error(), "GIF 변환 실패: Invalid data found when processing input");
-    EXPECT_TRUE(std::filesystem::exists(source));
+    EXPECT_EQ(names_in(out), std::set<std::string>{"lecture.ko.mp4"});
+    EXPECT_TRUE(temp_is_empty());
     EXPECT_EQ(tools.argv("ffmpeg")[4], "fps=15,scale=480:-1:flags=lanczos");
 }
 
 TEST_F(DownloadJob, ProresConversion) {
-    const auto source = downloads("lecture.ko.mp4");
-    write_file(out / "lecture.ko.mov.part", "stale");
+    const auto source = downloads("lecture.ko.mp4", "premiere-720");
+    std::filesystem::create_directories(job("premiere-720"));
+    write_file(job("premiere-720") / "lecture.ko.mov.part", "stale");
     write_file(out / "lecture.ko.mov", "older result");
     tools.install("ffprobe");
     tools.script("ffprobe", "stdout", " 120.5\n");
@@ -219,15 +246,16 @@ TEST_F(DownloadJob, ProresConversion) {
     o.duration_seconds = 118;
     auto r = run(o);
     ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(std::filesystem::file_size(out / "lecture.ko.mov"), 2048u);
-    EXPECT_FALSE(std::filesystem::exists(out / "lecture.ko.mov.part"));
-    EXPECT_FALSE(std::filesystem::exists(source));
+    EXPECT_EQ(std::filesystem::file_size(out / "lecture.ko.mov"), 2048u);  // a conversion replaces its result
+    EXPECT_EQ(names_in(out), std::set<std::string>{"lecture.ko.mov"});
+    EXPECT_TRUE(temp_is_empty());
     EXPECT_EQ(tools.argv("ffprobe"), (std::vector<std::string>{"-v", "error", "-show_entries", "format=duration", "-of",
                                                                "default=nw=1:nk=1", source.string()}));
-    EXPECT_EQ(tools.argv("ffmpeg"),
-              (std::vector<std::string>{"-y", "-i", source.string(), "-c:v", "prores_ks", "-profile:v", "3",
-                                        "-pix_fmt", "yuv422p10le", "-c:a", "pcm_s16le", "-ar", "48000", "-progress",
-                                        "pipe:1", "-nostats", "-f", "mov", (out / "lecture.ko.mov.part").string()}));
+    EXPECT_EQ(
+        tools.argv("ffmpeg"),
+        (std::vector<std::string>{"-y", "-i", source.string(), "-c:v", "prores_ks", "-profile:v", "3", "-pix_fmt",
+                                  "yuv422p10le", "-c:a", "pcm_s16le", "-ar", "48000", "-progress", "pipe:1", "-nostats",
+                                  "-f", "mov", (job("premiere-720") / "lecture.ko.mov.part").string()}));
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               "converting|Premiere용 ProRes 변환 시작...",
                               "converting|Premiere용 ProRes 변환 중 · 50%",
@@ -240,7 +268,7 @@ TEST_F(DownloadJob, ProresConversion) {
 }
 
 TEST_F(DownloadJob, ProresWithoutDurationReportsTimes) {
-    downloads("a.mp4");
+    downloads("a.mp4", "premiere-");
     tools.script("ffmpeg", "stdout", "out_time=00:01:05.500000\n");
     tools.script("ffmpeg", "bytes", "1025");
     ASSERT_TRUE(run(options("premiere-")).ok());
@@ -263,33 +291,38 @@ TEST_F(DownloadJob, ProresFailures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        const auto source = downloads("v.mp4");
+        std::filesystem::remove(out / "v.mp4");
+        downloads("v.mp4", "premiere-1080");
         write_file(out / "v.mov", "older result");
         tools.script("ffmpeg", "exit", c.exit_code);
         tools.script("ffmpeg", "stderr", c.err);
         std::filesystem::remove(tools.bins() / "ffmpeg.bytes");
         if (c.bytes) tools.script("ffmpeg", "bytes", c.bytes);
         EXPECT_EQ(run(options("premiere-1080")).error(), c.error);
-        EXPECT_TRUE(std::filesystem::exists(source));
-        EXPECT_FALSE(std::filesystem::exists(out / "v.mov.part"));
+        // The download is finished and reaches the folder; the work file does not.
+        EXPECT_EQ(names_in(out), (std::set<std::string>{"v.mov", "v.mp4"}));
         EXPECT_EQ(testing::read_file(out / "v.mov"), "older result");
+        EXPECT_TRUE(temp_is_empty());
     }
 }
 
-TEST_F(DownloadJob, ProresRenameFailureKeepsWhatStoodAtTheResultPath) {
-    // Nothing is removed before the rename: an empty folder of the result's name, which
-    // a removal would take away, makes the rename itself fail.
-    const auto source = downloads("v.mp4");
+TEST_F(DownloadJob, ResultThatCannotBePutInPlaceLeavesTheFolderAsItWas) {
+    // An empty folder of the result's name, which a removal would take away, makes the
+    // move itself fail; the finished files wait in the job's folder.
+    const auto source = downloads("v.mp4", "premiere-720");
     std::filesystem::create_directory(out / "v.mov");
     tools.script("ffmpeg", "bytes", "2048");
-    EXPECT_EQ(run(options("premiere-720")).error(), "변환 파일 이동 실패: Is a directory (os error 21)");
+    EXPECT_EQ(
+        run(options("premiere-720")).error(),
+        "받은 파일을 저장 폴더로 옮기지 못했습니다 (저장 폴더에는 아무것도 남기지 않았습니다): Is a directory (os "
+        "error 21)");
     EXPECT_TRUE(std::filesystem::is_directory(out / "v.mov"));
-    EXPECT_EQ(std::filesystem::file_size(out / "v.mov.part"), 2048u);
-    EXPECT_TRUE(std::filesystem::exists(source));
+    EXPECT_EQ(names_in(out), std::set<std::string>{"v.mov"});
+    EXPECT_EQ(std::filesystem::file_size(job("premiere-720") / "v.mov"), 2048u);
 }
 
 TEST_F(DownloadJob, ProresSourceGone) {
-    tools.script("yt-dlp", "final", (out / "vanished.mp4").string());
+    tools.script("yt-dlp", "final", (job("premiere-720") / "vanished.mp4").string());
     EXPECT_EQ(run(options("premiere-720")).error(), "변환할 원본 파일을 찾을 수 없습니다");
     EXPECT_TRUE(events().empty());
     EXPECT_FALSE(tools.ran("ffmpeg"));
@@ -313,8 +346,9 @@ TEST_F(DownloadJob, PartCountersStartAfreshForEveryDownload) {
 }
 
 TEST_F(DownloadJob, InvalidUtf8EndsTheProgressReaderSilently) {
-    tools.script("yt-dlp", "stdout",
-                 "[download]  1.0% of 1MiB at 1MiB/s ETA 00:01\nbad \xff line\n[download]  2.0% of 1MiB at 1MiB/s ETA 00:01\n");
+    tools.script(
+        "yt-dlp", "stdout",
+        "[download]  1.0% of 1MiB at 1MiB/s ETA 00:01\nbad \xff line\n[download]  2.0% of 1MiB at 1MiB/s ETA 00:01\n");
     ASSERT_TRUE(run(options("webm")).ok());
     EXPECT_EQ(messages(), (std::vector<std::string>{"downloading|", "finished|완료!"}));
 }
@@ -396,79 +430,147 @@ TEST_F(DownloadJob, EveryStepFailsWhenItsWaitFails) {
     for (const auto& e : events()) EXPECT_NE(e["status"], "finished");
 }
 
-// yt-dlp skips a download whose file is already there and still reports that file as its
-// final path: the job must neither convert nor delete it, nor claim a download.
+// A file of the run's name that the folder already holds is never replaced, converted or
+// deleted; the answer says that the run's files were not saved, and they wait in the
+// job's folder until the name is free.
 TEST_F(DownloadJob, EarlierFileOfTheSameName) {
     const auto earlier = out / "clip.mp4";
-    const std::string no_own_file = "다운로드 결과 파일 경로를 확인할 수 없어 ";
-    const std::string retry = " 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 파일을 지우고 다시 시도해주세요)";
+    const std::string taken =
+        "같은 이름의 파일이 이미 있어 받은 파일을 저장하지 않았습니다 (기존 파일은 그대로 두었습니다). 기존 파일을 "
+        "옮기거나 지운 뒤 다시 시도해주세요: ";
+    write_file(earlier, "the user's earlier download");
+    tools.script("ffmpeg", "bytes", "2048");
     const struct {
         const char* format_id;
-        std::string error;
+        std::vector<std::string> made;  // by yt-dlp, in its folder
+        std::string error;              // empty: succeeds
+        std::set<std::string> left;
     } cases[] = {
-        {"mp4-1080",
-         "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 기존 파일을 "
-         "옮기거나 지운 뒤 시도해주세요: " +
-             earlier.string()},
-        {"webm", "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 "
-                 "기존 파일을 옮기거나 지운 뒤 시도해주세요: " +
-                     earlier.string()},
-        {"premiere-1080", no_own_file + "ProRes" + retry},
-        {"gif", no_own_file + "GIF" + retry},
+        {"mp4-1080", {"clip.mp4"}, taken + earlier.string(), {"clip.mp4", "other.mp4"}},
+        {"webm", {"clip.webm"}, "", {"clip.mp4", "clip.webm", "other.mp4"}},
+        // The run's own MP4 is converted, not the earlier one.
+        {"premiere-1080", {"clip.mp4"}, "", {"clip.mp4", "clip.mov", "clip.webm", "other.mp4"}},
+        {"gif", {"clip.mp4"}, "", {"clip.gif", "clip.mov", "clip.mp4", "clip.webm", "other.mp4"}},
+        // A repeat with subtitles and chapters: one taken name, and nothing is written.
+        {"mp4-720",
+         {"other.mp4", "other - 001 a [x].mp4", "clip.en.srt"},
+         taken + (out / "other.mp4").string(),
+         {"clip.gif", "clip.mov", "clip.mp4", "clip.webm", "other.mp4"}},
     };
-    write_file(earlier, "the user's earlier download");
-    tools.script("yt-dlp", "final", earlier.string() + "\n");
-    tools.install("ffprobe");
+    write_file(out / "other.mp4", "another earlier download");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format_id);
-        EXPECT_EQ(run(options(c.format_id)).error(), c.error);
+        std::string made;
+        for (const auto& name : c.made) made += name + "\n";
+        tools.script("yt-dlp", "creates", made);
+        tools.script("yt-dlp", "final", (job(c.format_id) / c.made.front()).string() + "\n");
+        auto r = run(options(c.format_id));
+        EXPECT_EQ(r ? "" : r.error(), c.error);
+        EXPECT_EQ(names_in(out), c.left);
         EXPECT_EQ(testing::read_file(earlier), "the user's earlier download");
-        EXPECT_FALSE(tools.ran("ffmpeg"));
-        EXPECT_FALSE(tools.ran("ffprobe"));
-        EXPECT_TRUE(temp_is_empty());
+        EXPECT_EQ(std::filesystem::exists(job(c.format_id)), !c.error.empty());
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);
-    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(testing::read_file(out / "other.mp4"), "another earlier download");
 
-    // A file of that name made during the run is the run's own, and is converted.
-    downloads("clip.mp4");
-    ASSERT_TRUE(run(options("gif")).ok());
-    EXPECT_TRUE(tools.ran("ffmpeg"));
-    EXPECT_FALSE(std::filesystem::exists(earlier));
+    // Once the name is free, the retry saves what the first run had received.
+    std::filesystem::remove(earlier);
+    tools.script("yt-dlp", "creates", "");
+    tools.script("yt-dlp", "final", (job("mp4-1080") / "clip.mp4").string() + "\n");
+    ASSERT_TRUE(run(options("mp4-1080")).ok());
+    EXPECT_EQ(testing::read_file(earlier), "media\n");
+    EXPECT_FALSE(std::filesystem::exists(job("mp4-1080")));
 }
 
-TEST_F(DownloadJob, CancelRemovesOnlyThePartialFilesOfItsRun) {
-    write_file(out / "other.mp4.part", "an earlier, quit download of another video");
+TEST_F(DownloadJob, CancelRemovesTheJobsFolderAndNothingOfTheUsers) {
+    // Another program's partial file, an earlier download of the same video and an
+    // earlier partial file of its name: none of them is the run's.
+    write_file(out / "browser.zip.part", "another program's download under way");
     write_file(out / "clip.webm", "an earlier, finished download of the same video");
-    write_file(out / "clip.mp4.part", "resumed");
+    write_file(out / "clip.mp4.part", "whoever wrote it");
     std::string made;
     for (const char* name : {"clip.mp4.part", "clip.f1.mp4.part", "clip.f1.mp4.ytdl", "clip.f1.mp4.part-Frag2",
                              "clip.f1.mp4.part-Frag3.part", "clip.en.srt"}) {
-        made += (out / name).string() + "\n";
+        made += std::string(name) + "\n";
     }
     tools.script("yt-dlp", "creates", made);
     tools.script("yt-dlp", "hold", "");
     Result<std::string> result = std::string();
-    std::thread job([&] { result = run(options("mp4-720")); });
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!std::filesystem::exists(tools.bins() / "yt-dlp.holding") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(current_pid().has_value());
+    std::thread job_thread([&] { result = run(options("mp4-720")); });
+    // The job registers yt-dlp right after starting it: only then can a cancel reach it.
+    ASSERT_TRUE(testing::eventually([] { return current_pid().has_value(); }));
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(tools.bins() / "yt-dlp.holding"); }));
+    EXPECT_EQ(names_in(out), (std::set<std::string>{"browser.zip.part", "clip.mp4.part", "clip.webm"}));
+    EXPECT_EQ(names_in(job("mp4-720")).size(), 6u);
     auto cancelled = cancel_download();
-    job.join();
+    job_thread.join();
     ASSERT_TRUE(cancelled.ok()) << cancelled.error();
     EXPECT_FALSE(result.ok());
-    std::set<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(out)) left.insert(e.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{"clip.en.srt", "clip.webm", "other.mp4.part"}));
+    EXPECT_EQ(names_in(out), (std::set<std::string>{"browser.zip.part", "clip.mp4.part", "clip.webm"}));
+    EXPECT_EQ(testing::read_file(out / "browser.zip.part"), "another program's download under way");
+    EXPECT_TRUE(temp_is_empty());
 
     // The same run failing on its own keeps its partial files for yt-dlp to resume.
     std::filesystem::remove(tools.bins() / "yt-dlp.hold");
     tools.script("yt-dlp", "exit", "1");
     tools.script("yt-dlp", "stderr", "ERROR: unable to download video data: HTTP Error 503\n");
     EXPECT_EQ(run(options("mp4-720")).error(), "ERROR: unable to download video data: HTTP Error 503");
-    EXPECT_TRUE(std::filesystem::exists(out / "clip.f1.mp4.part-Frag2"));
-    EXPECT_TRUE(std::filesystem::exists(out / "clip.f1.mp4.ytdl"));
+    EXPECT_TRUE(std::filesystem::exists(job("mp4-720") / "clip.f1.mp4.part-Frag2"));
+    EXPECT_TRUE(std::filesystem::exists(job("mp4-720") / "clip.f1.mp4.ytdl"));
+    EXPECT_EQ(names_in(out), (std::set<std::string>{"browser.zip.part", "clip.mp4.part", "clip.webm"}));
+}
+
+// yt-dlp runs in the job's folder and never learns the user's folder; the folder is the
+// same for the same link, kind and save folder, and another for any other.
+TEST_F(DownloadJob, YtDlpWorksInAFolderOfTheJobsOwn) {
+    tools.script("yt-dlp", "creates", "where.txt\n");
+    ASSERT_TRUE(run(options("mp4-720")).ok());
+    EXPECT_EQ(testing::read_file(out / "where.txt"), "media\n");
+    for (const auto& arg : tools.argv("yt-dlp")) EXPECT_EQ(arg.find(out.string()), std::string::npos) << arg;
+    const auto folder = job("mp4-720");
+    EXPECT_EQ(folder.parent_path(), tools.dir / "tmp");
+    EXPECT_TRUE(folder.filename().string().starts_with("orvelydl-job-"));
+    auto other_link = options("mp4-720");
+    other_link.url = "https://v/2";
+    auto other_folder = options("mp4-720");
+    other_folder.output_dir += "2";
+    const std::set<std::filesystem::path> folders = {folder, job("mp3"), job_folder_path(app.temp_dir, other_link),
+                                                     job_folder_path(app.temp_dir, other_folder)};
+    EXPECT_EQ(folders.size(), 4u);
+}
+
+TEST_F(DownloadJob, FoldersThatCannotBeUsedStopTheJobBeforeYtDlp) {
+    write_file(tools.dir / "a file", "");
+    auto into_a_file = options("mp4-720");
+    into_a_file.output_dir = (tools.dir / "a file" / "sub").string();
+    EXPECT_EQ(run(into_a_file).error(), "Not a directory (os error 20)");
+    EXPECT_FALSE(tools.ran("yt-dlp"));
+
+    // The temporary folder is a file: no job folder can be made.
+    std::filesystem::remove_all(app.temp_dir);
+    write_file(app.temp_dir, "");
+    EXPECT_EQ(run(options("mp4-720")).error(), "Not a directory (os error 20)");
+    EXPECT_FALSE(tools.ran("yt-dlp"));
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(DownloadJob, OldJobFoldersAreSwept) {
+    namespace fs = std::filesystem;
+    const auto old_time = fs::file_time_type::clock::now() - kJobFolderKeep - std::chrono::hours(1);
+    const fs::path old_job = app.temp_dir / "orvelydl-job-0000000000000001";
+    const fs::path written_lately = app.temp_dir / "orvelydl-job-0000000000000002";
+    const fs::path not_a_job = app.temp_dir / "someone-else";
+    for (const auto& dir : {old_job, written_lately, not_a_job}) {
+        fs::create_directories(dir);
+        write_file(dir / "x.mp4.part", "partial");
+        fs::last_write_time(dir / "x.mp4.part", old_time);
+        fs::last_write_time(dir, old_time);
+    }
+    write_file(written_lately / "y.mp4.part", "still coming");
+    fs::last_write_time(written_lately, old_time);
+    ASSERT_TRUE(run(options("mp4-720")).ok());
+    EXPECT_FALSE(fs::exists(old_job));
+    EXPECT_TRUE(fs::exists(written_lately / "x.mp4.part"));
+    EXPECT_TRUE(fs::exists(not_a_job / "x.mp4.part"));
 }
 
 TEST_F(DownloadJob, CancelStopsAYtDlpThatIgnoresTerm) {
@@ -485,7 +587,7 @@ TEST_F(DownloadJob, CancelStopsAYtDlpThatIgnoresTerm) {
     EXPECT_TRUE(*cancelled);
     EXPECT_EQ(result.error(), "held");
     EXPECT_EQ(current_pid(), std::nullopt);
-    EXPECT_TRUE(std::filesystem::exists(out / "partial.mp4"));
+    EXPECT_TRUE(std::filesystem::is_empty(out));
     EXPECT_TRUE(temp_is_empty());
 }
 
