@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 struct YtDlpRun {
     ExitStatus status;
     std::string error_text;
-    std::optional<std::string> final_path;
+    std::vector<std::string> final_paths;  // several for a post of several videos
     bool cancelled = false;
 };
 
@@ -67,7 +68,7 @@ Status prepare_output_folder(const fs::path& dir) {
 
 // Every finished file the run left in its folder: the download, its chapters and
 // subtitles, a conversion's result. yt-dlp's partial files stay behind.
-std::vector<Delivery> finished_files(const fs::path& job, const std::optional<fs::path>& converted) {
+std::vector<Delivery> finished_files(const fs::path& job, const std::vector<fs::path>& converted) {
     std::vector<Delivery> files;
     std::error_code ec;
     fs::directory_iterator it(job, ec);
@@ -76,14 +77,14 @@ std::vector<Delivery> finished_files(const fs::path& job, const std::optional<fs
         if (!it->is_regular_file(type_ec) || is_partial_name(it->path().filename().native())) continue;
         // A conversion's result takes the place of an earlier one of its name, as a
         // conversion always has; what yt-dlp made never does.
-        files.push_back({it->path(), converted && it->path() == *converted});
+        files.push_back({it->path(), std::find(converted.begin(), converted.end(), it->path()) != converted.end()});
     }
     return files;
 }
 
 // Moves the finished files into the user's folder and, once they are there, removes the
 // job's folder; after a failure the files wait there for a retry.
-DeliveryOutcome deliver_and_tidy(const fs::path& job, const std::optional<fs::path>& converted,
+DeliveryOutcome deliver_and_tidy(const fs::path& job, const std::vector<fs::path>& converted,
                                  const fs::path& output_dir) {
     DeliveryOutcome delivered = deliver_files(finished_files(job, converted), output_dir);
     std::error_code ignored;
@@ -118,7 +119,7 @@ Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const fs::path& yt_dlp, std::v
     run.cancelled = take_confirmed_cancel(static_cast<std::uint32_t>(child->pid()));
     if (!status) return std::move(status).take_error();
     run.status = *status;
-    run.final_path = read_final_path(fp_file);
+    run.final_paths = read_final_paths(fp_file);
     remove_quietly(fp_file);
     return run;
 }
@@ -128,6 +129,7 @@ Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const fs::path& yt_dlp, std::v
 Result<std::string> download_video(const AppHandle& app, const DownloadOptions& opts) {
     const bool premiere = is_premiere_format(opts.format_id);
     if (premiere && opts.split_chapters) return err(std::string(kPremiereSplitRefusal));
+    if (opts.format_id == "gif" && opts.split_chapters) return err(std::string(kGifSplitRefusal));
 
     auto yt_dlp = resolve_binary(app, tool_name("yt-dlp"));
     if (!yt_dlp) return std::move(yt_dlp).take_error();
@@ -160,28 +162,33 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         return err(std::string(tool_error_text(run->error_text)));
     }
 
-    std::optional<fs::path> final_path;
-    if (run->final_path) final_path = job / fs::path(*run->final_path);  // yt-dlp reports it whole
-    const bool is_gif = opts.format_id == "gif";
-    std::optional<fs::path> converted;
-    Status conversion;
-    if (premiere) {
-        if (!final_path) {
-            deliver_and_tidy(job, std::nullopt, output_dir);
-            return err(no_own_download("ProRes"));
-        }
-        conversion = convert_to_prores(app, final_path->string(), *ffmpeg, opts.duration_seconds);
-        converted = sibling_output(*final_path, ".mov");
-    } else if (is_gif && final_path) {
-        conversion = convert_to_gif(app, final_path->string(), *ffmpeg, opts.gif_fps, opts.gif_width);
-        converted = sibling_output(*final_path, ".gif");
+    std::vector<fs::path> final_paths;
+    for (const auto& reported : run->final_paths) {
+        // yt-dlp reports each whole; one outside the job's folder is none of this run's
+        // (the templates are relative), and a conversion would delete it.
+        const fs::path path = job / reported;
+        if (path.parent_path() == job) final_paths.push_back(path);
     }
-    if (!conversion) {
-        // A failed conversion's output is no finished file; the download is, and stays
-        // the user's, as the message says.
-        remove_quietly(*converted);
-        deliver_and_tidy(job, std::nullopt, output_dir);
-        return std::move(conversion).take_error();
+    if (premiere && final_paths.empty()) {
+        deliver_and_tidy(job, {}, output_dir);
+        return err(no_own_download("ProRes"));
+    }
+    const bool is_gif = opts.format_id == "gif";
+    // Every video of the run is converted, the several of a post too; the results replace
+    // earlier ones of their names.
+    std::vector<fs::path> converted;
+    for (const auto& source : (premiere || is_gif) ? final_paths : std::vector<fs::path>{}) {
+        converted.push_back(sibling_output(source, premiere ? ".mov" : ".gif"));
+        Status conversion = premiere ? convert_to_prores(app, source.string(), *ffmpeg, opts.duration_seconds)
+                                     : convert_to_gif(app, source.string(), *ffmpeg, opts.gif_fps, opts.gif_width);
+        if (!conversion) {
+            // A failed conversion's output is no finished file; the downloads are, and
+            // stay the user's, as the message says, with what was converted before.
+            remove_quietly(converted.back());
+            converted.pop_back();
+            deliver_and_tidy(job, converted, output_dir);
+            return std::move(conversion).take_error();
+        }
     }
     const DeliveryOutcome delivered = deliver_and_tidy(job, converted, output_dir);
     if (delivered.fault == DeliveryOutcome::Fault::name_taken) return err(name_taken(delivered.file));

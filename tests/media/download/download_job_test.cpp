@@ -47,7 +47,7 @@ protected:
     std::filesystem::path downloads(const std::string& name, const std::string& format_id = "mp4-720") {
         const auto file = job(format_id) / name;
         tools.script("yt-dlp", "creates", name + "\n");
-        tools.script("yt-dlp", "final", "/somewhere/earlier.part\n" + file.string() + "\n\n");
+        tools.script("yt-dlp", "final", file.string() + "\n\n");
         return file;
     }
     std::filesystem::path job(const std::string& format_id) {
@@ -87,7 +87,7 @@ protected:
     std::filesystem::path out = tools.dir / "out";
 };
 
-TEST(DownloadJobRefusal, PremiereWithSplitChaptersBeforeAnyLookup) {
+TEST(DownloadJobRefusal, ConversionWithSplitChaptersBeforeAnyLookup) {
     testing::FakeTools none;  // no tools at all
     DownloadOptions o;
     o.split_chapters = true;
@@ -95,6 +95,8 @@ TEST(DownloadJobRefusal, PremiereWithSplitChaptersBeforeAnyLookup) {
         o.format_id = id;
         EXPECT_EQ(download_video(none.app(), o).error(), kPremiereSplitRefusal) << id;
     }
+    o.format_id = "gif";
+    EXPECT_EQ(download_video(none.app(), o).error(), kGifSplitRefusal);
     o.format_id = "mp4-1080";
     EXPECT_EQ(download_video(none.app(), o).error(), kNotInstalledMessage);
     testing::FakeTools only_yt_dlp;
@@ -479,6 +481,27 @@ TEST_F(DownloadJob, EarlierFileOfTheSameName) {
     ASSERT_TRUE(run(options("mp4-1080")).ok());
     EXPECT_EQ(testing::read_file(earlier), "media\n");
     EXPECT_FALSE(std::filesystem::exists(job("mp4-1080")));
+}
+
+// A post of several videos: yt-dlp reports each, and each is converted. A path it never
+// wrote (outside the job's folder) is left alone.
+TEST_F(DownloadJob, EveryVideoOfAPostIsConverted) {
+    write_file(out / "earlier.mp4", "the user's");
+    tools.script("ffmpeg", "bytes", "2048");
+    for (const char* format_id : {"gif", "premiere-720"}) {
+        SCOPED_TRACE(format_id);
+        const std::string ext = std::string(format_id) == "gif" ? ".gif" : ".mov";
+        tools.script("yt-dlp", "creates", "one.mp4\ntwo.mp4\n");
+        tools.script("yt-dlp", "final",
+                     (job(format_id) / "one.mp4").string() + "\n" + (out / "earlier.mp4").string() + "\n" +
+                         (job(format_id) / "two.mp4").string() + "\n");
+        auto r = run(options(format_id));
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(names_in(out), (std::set<std::string>{"earlier.mp4", "one" + ext, "two" + ext}));
+        EXPECT_EQ(testing::read_file(out / "earlier.mp4"), "the user's");
+        EXPECT_TRUE(temp_is_empty());
+        for (const auto& name : {"one" + ext, "two" + ext}) std::filesystem::remove(out / name);
+    }
 }
 
 TEST_F(DownloadJob, CancelRemovesTheJobsFolderAndNothingOfTheUsers) {

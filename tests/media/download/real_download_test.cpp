@@ -108,6 +108,52 @@ TEST_F(RealTools, RetryAfterAServerThatFailsPartWay) {
     EXPECT_EQ(ranges[0], "bytes=" + std::to_string(body.size() / 2) + "-");  // resumed
 }
 
+// A post of two videos (a playlist that --no-playlist cannot narrow): each becomes a GIF
+// or a MOV, and no MP4 is left beside them.
+TEST_F(RealTools, EveryVideoOfAPostIsConverted) {
+    fs::copy_file(served / "clip.mp4", served / "two.mp4");
+    const auto video = [&](const char* id, const char* title, const char* file) {
+        return json{{"id", id},
+                    {"title", title},
+                    {"ext", "mp4"},
+                    {"url", url(file)},
+                    {"webpage_url", url(file)},
+                    {"extractor", "generic"},
+                    {"extractor_key", "Generic"}};
+    };
+    const json post{{"_type", "playlist"},
+                    {"id", "post"},
+                    {"title", "post"},
+                    {"webpage_url", url("post")},
+                    {"extractor", "generic"},
+                    {"extractor_key", "Generic"},
+                    {"entries", {video("one", "first video", "clip.mp4"), video("two", "second video", "two.mp4")}}};
+    const fs::path described = tools.dir / "post.json";
+    testing::write_file(described, post.dump());
+    // yt-dlp drops a loaded description's entries unless told to keep them.
+    fs::remove(bins / "yt-dlp");
+    testing::write_file(
+        bins / "yt-dlp",
+        "#!/bin/sh\nexec /usr/bin/yt-dlp --no-clean-info-json --load-info-json '" + described.string() + "' \"$@\"\n",
+        true);
+    const struct {
+        const char* format_id;
+        std::vector<std::string> made;
+    } cases[] = {
+        {"gif", {"first video.gif", "second video.gif"}},
+        {"premiere-720", {"first video.mov", "second video.mov"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format_id);
+        fs::remove_all(out);
+        auto r = download_video(app, options(c.format_id, "post"));
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(files_in_out(), c.made);
+        EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));
+    }
+    EXPECT_EQ(codec_of(out / "second video.mov", "v:0"), "prores");
+}
+
 // A small tmpfs, mounted for the test and gone with it.
 struct SmallDisk {
     fs::path dir;
