@@ -73,10 +73,10 @@ int main(int argc, char** argv) {
     opts.output_dir = out.string();
     const std::string opts_json =
         nlohmann::json{{"opts", {{"url", url}, {"format_id", opts.format_id}, {"output_dir", opts.output_dir}}}}.dump();
-    // The direct run gets the job's own command line, final-path file included.
+    // The direct run gets the job's own command line, final-path file included, and runs
+    // in the output folder, as the job runs it in a folder of its own.
     const auto direct_args =
-        download_args(opts, download_paths((tmp / "orvelydl-fp-direct.txt").string(), bins.string(), out.string(),
-                                           (tmp / "orvelydl-src-direct.txt").string()));
+        download_args(opts, download_paths((tmp / "orvelydl-fp-direct.txt").string(), bins.string()));
 
     std::vector<double> via_job, direct;
     std::vector<std::string> progress_lines;
@@ -96,6 +96,7 @@ int main(int argc, char** argv) {
         direct.push_back(seconds_of([&] {
             SpawnSpec spec = make_command(bins / "yt-dlp");
             spec.args = direct_args;
+            spec.cwd = out;
             auto run = run_collect(spec);
             if (!run || run->status.code != 0) std::fprintf(stderr, "direct run failed\n");
             if (run && progress_lines.size() < 5000) {

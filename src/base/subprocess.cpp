@@ -63,7 +63,7 @@ ExitStatus decode_status(int st) {
 }  // namespace
 
 Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
-    bool nul = holds_nul(spec.program.native());
+    bool nul = holds_nul(spec.program.native()) || holds_nul(spec.cwd.native());
     for (const auto& a : spec.args) nul = nul || holds_nul(a);
     for (const auto& [k, v] : spec.env_overlay) nul = nul || holds_nul(k) || holds_nul(v);
     if (nul) return err(std::string(kNulArgumentText));
@@ -101,6 +101,7 @@ Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
     // Descriptors opened elsewhere without close-on-exec (sockets of libraries, say) must not
     // reach a tool that may outlive the request that opened them.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!spec.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.cwd.c_str());
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);

@@ -25,6 +25,8 @@ struct SpawnSpec {
     std::vector<std::pair<std::string, std::string>> env_overlay;  // added or replaced
     bool new_process_group = false;  // the child leads a group whose id is its pid
     bool search_path = false;        // look `program` up on PATH
+    // The child's working folder; empty: the parent's.
+    std::filesystem::path cwd;
     Stdio in = Stdio::inherit;
     Stdio out = Stdio::inherit;
     Stdio err = Stdio::inherit;

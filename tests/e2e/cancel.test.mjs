@@ -1,9 +1,9 @@
 // A rate-limited job cancelled and confirmed: its row reads "사용자가 취소함", no yt-dlp
-// or ffmpeg process of the job is left running, and its partial files are gone from the
-// output folder while an earlier file of the same title stays.
+// or ffmpeg process of the job is left running, its partial files never reach the output
+// folder and are gone with the job's own folder, and an earlier file of the same title stays.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeWorld, readdirSync, sleep, waitFor } from './lib/world.mjs';
 import { enterLink, queueRows, waitForRows } from './lib/page.mjs';
@@ -25,7 +25,13 @@ test('cancelling a rate-limited download stops it and marks the row', async () =
   await waitFor('yt-dlp to run from the tools folder', () => world.toolProcesses().length > 0);
   const partial = /\.(part|ytdl)$|\.part-Frag/;
   const files = () => readdirSync(world.dirs.downloads).sort();
-  await waitFor('a partial file in the output folder', () => files().some((f) => partial.test(f)));
+  const jobFolders = () => readdirSync(world.dirs.tmp).filter((f) => f.startsWith('orvelydl-job-'));
+  const jobFiles = () => jobFolders().flatMap((f) => {
+    const folder = join(world.dirs.tmp, f);
+    return existsSync(folder) ? readdirSync(folder) : [];
+  });
+  await waitFor("a partial file in the job's folder", () => jobFiles().some((f) => partial.test(f)));
+  assert.deepEqual(files(), ['big.webm']);
   await world.shot('downloading', '.queue-card');
 
   // Declining first changes nothing.
@@ -43,5 +49,6 @@ test('cancelling a rate-limited download stops it and marks the row', async () =
   await world.shot('cancelled', '.queue-card');
   await waitFor('no tool process left', () => world.toolProcesses().length === 0);
   assert.deepEqual(files(), ['big.webm']);
+  assert.deepEqual(jobFolders(), []);
   assert.ok(await s.find('button[title="재시도"]'), 'the failed row offers a retry');
 });

@@ -90,21 +90,21 @@ TEST(OutputTail, CauseLineOfAFailedEncode) {
     for (const auto& [in, out] : cases) EXPECT_EQ(cause_line(in), out) << in;
 }
 
-TEST(FinalPathFile, LastNonBlankLine) {
-    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
-        {"", std::nullopt},
-        {" \n\t\r\n", std::nullopt},
-        {"/a/one.mp4\n  /a/two.mp4 \r\n\n", "/a/two.mp4"},
-        {"/a/only.mp4", "/a/only.mp4"},
-        {"/a/x.mp4\n\u3000\n", "/a/x.mp4"},
+TEST(FinalPathFile, NonBlankLinesEachOnce) {
+    using Paths = std::vector<std::string>;
+    const std::pair<std::string_view, Paths> cases[] = {
+        {"", {}},
+        {" \n\t\r\n", {}},
+        {"/a/one.mp4\n  /a/two.mp4 \r\n\n", {"/a/one.mp4", "/a/two.mp4"}},
+        {"/a/only.mp4", {"/a/only.mp4"}},
+        {"/a/x.mp4\n\u3000\n/a/x.mp4\n", {"/a/x.mp4"}},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(last_non_blank_line(in), out) << in;
+    for (const auto& [in, out] : cases) EXPECT_EQ(final_paths_in(in), out) << in;
 }
 
 TEST(FinalPathFile, NameCarriesPidAndMilliseconds) {
     const std::pair<std::filesystem::path (*)(const std::filesystem::path&), std::string> files[] = {
         {final_path_file, "orvelydl-fp-"},
-        {source_path_file, "orvelydl-src-"},
     };
     for (const auto& [make, kind] : files) {
         const auto p = make("/tmp/t");

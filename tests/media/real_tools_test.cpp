@@ -1,6 +1,8 @@
 // End to end with Debian's yt-dlp, ffmpeg and ffprobe, downloading media made here with
 // ffmpeg from a loopback server that honours byte ranges.
 
+#include "media/real_tools.hpp"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
@@ -25,82 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-Output run_tool(const std::string& program, std::vector<std::string> args) {
-    SpawnSpec spec;
-    spec.program = program;
-    spec.args = std::move(args);
-    auto o = run_collect(spec);
-    EXPECT_TRUE(o.ok());
-    return o.ok() ? *o : Output{};
-}
-
-class RealTools : public ::testing::Test {
-protected:
-    void SetUp() override {
-        set_current_pid(std::nullopt);
-        fs::create_directories(bins);
-        for (const char* tool : {"yt-dlp", "ffmpeg", "ffprobe"}) fs::create_symlink(fs::path("/usr/bin") / tool, bins / tool);
-        fs::create_directories(served);
-        fs::create_directories(out);
-        // Three seconds of a small test picture with a tone: a few tens of kilobytes.
-        auto made = run_tool("/usr/bin/ffmpeg",
-                             {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15", "-f", "lavfi", "-i",
-                              "sine=frequency=440:sample_rate=44100", "-t", "3", "-c:v", "libx264", "-preset",
-                              "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k",
-                              (served / "clip.mp4").string()});
-        ASSERT_EQ(made.status.code, 0) << made.err;
-        server.set_mount_point("/", served.string());
-        // Large enough that a download limited to 100 KiB/s runs for many seconds.
-        server.Get("/slow.mp4", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(std::string(4 << 20, '\0'), "video/mp4");
-        });
-        port = server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        listener = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(1ms);
-    }
-    void TearDown() override {
-        server.stop();
-        listener.join();
-        set_current_pid(std::nullopt);
-    }
-
-    std::string url(const std::string& name) const { return "http://127.0.0.1:" + std::to_string(port) + "/" + name; }
-    DownloadOptions options(const std::string& format_id, const std::string& name = "clip.mp4") const {
-        DownloadOptions o;
-        o.url = url(name);
-        o.format_id = format_id;
-        o.output_dir = out.string();
-        return o;
-    }
-    std::string codec_of(const fs::path& file, const char* stream) {
-        auto o = run_tool("/usr/bin/ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
-                                               "stream=codec_name", "-of", "default=nw=1:nk=1", file.string()});
-        return std::string(o.out.substr(0, o.out.find('\n')));
-    }
-    // The answer of a job that found a file of its name in the folder and left it alone.
-    static std::string already_there(const fs::path& earlier) {
-        return "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 "
-               "기존 파일을 옮기거나 지운 뒤 시도해주세요: " +
-               earlier.string();
-    }
-    std::vector<std::string> files_in_out() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    testing::FakeTools tools;  // only its folder and event log: the tools are the real ones
-    AppHandle app = tools.app();
-    fs::path bins = tools.bins();
-    fs::path served = tools.dir / "served";
-    fs::path out = tools.dir / "out";
-    httplib::Server server;
-    std::thread listener;
-    int port = 0;
-};
+using testing::run_tool;
 
 TEST_F(RealTools, ProbesAServedMp4) {
     auto info = get_video_info(app, url("clip.mp4"));
@@ -118,8 +45,11 @@ TEST_F(RealTools, Mp4ThroughTheHeadlessRunner) {
     auto opts = options("mp4-720");
     opts.rate_limit = "0.5";  // slow enough for a few progress lines
     spec.args = {"--data-dir", tools.dir.path().string(), "download_video",
-                 json{{"opts", {{"url", opts.url}, {"format_id", opts.format_id}, {"output_dir", opts.output_dir},
-                                {"rate_limit", opts.rate_limit}}}}
+                 json{{"opts",
+                       {{"url", opts.url},
+                        {"format_id", opts.format_id},
+                        {"output_dir", opts.output_dir},
+                        {"rate_limit", opts.rate_limit}}}}
                      .dump()};
     auto run = run_collect(spec);
     ASSERT_TRUE(run.ok());
@@ -130,7 +60,9 @@ TEST_F(RealTools, Mp4ThroughTheHeadlessRunner) {
     EXPECT_EQ(lines.back(), json({{"ok", "ok"}})) << run->out;
     int progress = 0;
     for (const auto& l : lines) {
-        if (l.contains("payload") && l["payload"]["status"] == "downloading" && !l["payload"]["speed"].get<std::string>().empty()) ++progress;
+        if (l.contains("payload") && l["payload"]["status"] == "downloading" &&
+            !l["payload"]["speed"].get<std::string>().empty())
+            ++progress;
     }
     EXPECT_GT(progress, 0) << run->out;
     EXPECT_EQ(lines[lines.size() - 2]["payload"]["status"], "finished");
@@ -253,29 +185,42 @@ TEST_F(RealTools, CancelHalfWay) {
     o.rate_limit = "100K";
     Result<std::string> result = std::string();
     std::thread job([&] { result = download_video(app, o); });
+    // Another program downloading into the same folder meanwhile.
+    std::atomic<bool> browsing{true};
+    std::thread browser([&] {
+        for (int i = 0; browsing; ++i) {
+            std::ofstream(out / "browser.zip.part", std::ios::app) << "chunk " << i << "\n";
+            std::this_thread::sleep_for(20ms);
+        }
+    });
     auto downloading = [&] {
         std::lock_guard hold(tools.events_lock);
-        return !tools.events.empty() && fs::exists(out / "slow.mp4.part");
+        return !tools.events.empty() && !job_folder().empty() && fs::exists(job_folder() / "slow.mp4.part");
     };
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!downloading() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(fs::exists(out / "slow.mp4.part"));
+    ASSERT_TRUE(downloading());
+    // While it runs, nothing of the job's is in the user's folder.
+    EXPECT_EQ(files_in_out(), (std::vector<std::string>{"browser.zip.part", "other.mp4.part", "slow.webm"}));
     const auto pid = current_pid();
     ASSERT_TRUE(pid.has_value());
     auto cancelled = cancel_download();
     job.join();
+    browsing = false;
+    browser.join();
     ASSERT_TRUE(cancelled.ok()) << cancelled.error();
     EXPECT_TRUE(*cancelled);
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(current_pid(), std::nullopt);
     EXPECT_NE(::kill(-static_cast<pid_t>(*pid), 0), 0);  // no process of the group remains
-    EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));
-    // The cancelled download's partial file is gone; the earlier files stay.
-    EXPECT_EQ(files_in_out(), (std::vector<std::string>{"other.mp4.part", "slow.webm"}));
+    EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));        // the job's folder is gone
+    // Everything in the user's folder stays, the other program's growing file included.
+    EXPECT_EQ(files_in_out(), (std::vector<std::string>{"browser.zip.part", "other.mp4.part", "slow.webm"}));
+    EXPECT_GT(fs::file_size(out / "browser.zip.part"), 0u);
 }
 
-// A second download into a folder that already holds a file of that name: yt-dlp skips it
-// and reports the earlier file, which no kind may convert, delete or pass off as new.
+// A second download into a folder that already holds a file of that name: no kind may
+// replace, convert or delete it, and the answer says what was and was not saved.
 TEST_F(RealTools, EarlierFileOfTheSameName) {
     ASSERT_TRUE(download_video(app, options("mp4-480")).ok());
     const std::string earlier_bytes = testing::read_file(out / "clip.mp4");
@@ -286,46 +231,51 @@ TEST_F(RealTools, EarlierFileOfTheSameName) {
     const auto earlier_inode = inode();
     // Another video that happens to carry the same title.
     fs::create_directories(served / "other");
-    auto cut = run_tool("/usr/bin/ffmpeg", {"-v", "error", "-i", (served / "clip.mp4").string(), "-t", "1", "-c", "copy",
-                                            (served / "other" / "clip.mp4").string()});
+    auto cut = run_tool("/usr/bin/ffmpeg", {"-v", "error", "-i", (served / "clip.mp4").string(), "-t", "1", "-c",
+                                            "copy", (served / "other" / "clip.mp4").string()});
     ASSERT_EQ(cut.status.code, 0) << cut.err;
 
-    const std::string skipped = already_there(out / "clip.mp4");
-    const std::string no_own_file = "다운로드 결과 파일 경로를 확인할 수 없어 ";
-    const std::string retry = " 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 파일을 지우고 다시 시도해주세요)";
     const struct {
         const char* format_id;
         const char* name;
-        std::string error;
+        std::string error;  // empty: succeeds
+        std::vector<std::string> left;
     } cases[] = {
-        {"mp4-1080", "clip.mp4", skipped},
-        {"mp4-480", "other/clip.mp4", skipped},
-        // yt-dlp would extract the audio from the earlier MP4 and then delete it.
-        {"mp3", "clip.mp4", skipped},
-        {"mp3", "other/clip.mp4", skipped},
-        {"premiere-1080", "clip.mp4", no_own_file + "ProRes" + retry},
-        {"gif", "clip.mp4", no_own_file + "GIF" + retry},
+        {"mp4-1080", "clip.mp4", already_there(out / "clip.mp4"), {"clip.mp4"}},
+        {"mp4-480", "other/clip.mp4", already_there(out / "clip.mp4"), {"clip.mp4"}},
+        // yt-dlp used to extract the audio from the earlier MP4 and then delete it.
+        {"mp3", "other/clip.mp4", "", {"clip.mp3", "clip.mp4"}},
+        {"premiere-1080", "other/clip.mp4", "", {"clip.mov", "clip.mp3", "clip.mp4"}},
+        {"gif", "clip.mp4", "", {"clip.gif", "clip.mov", "clip.mp3", "clip.mp4"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.format_id) + " " + c.name);
         auto r = download_video(app, options(c.format_id, c.name));
-        ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error(), c.error);
-        EXPECT_EQ(files_in_out(), std::vector<std::string>{"clip.mp4"});
+        EXPECT_EQ(r ? "" : r.error(), c.error);
+        EXPECT_EQ(files_in_out(), c.left);
         EXPECT_EQ(testing::read_file(out / "clip.mp4"), earlier_bytes);
         EXPECT_EQ(inode(), earlier_inode);
     }
+    EXPECT_EQ(codec_of(out / "clip.mov", "v:0"), "prores");
+    EXPECT_EQ(testing::read_file(out / "clip.gif").substr(0, 6), "GIF89a");
 }
 
-// An MP3 after an MP3 of the same title: yt-dlp takes the earlier one, which is no new
-// download, and the job says so.
+// An MP3 after an MP3 of the same title: the earlier one stays and the job says that it
+// did not save its own, which a retry saves once the name is free.
 TEST_F(RealTools, Mp3AfterAnMp3OfTheSameName) {
     ASSERT_TRUE(download_video(app, options("mp3")).ok());
+    testing::write_file(out / "clip.mp3", "the user's own clip.mp3");
     auto r = download_video(app, options("mp3"));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), already_there(out / "clip.mp3"));
     EXPECT_EQ(files_in_out(), std::vector<std::string>{"clip.mp3"});
+    EXPECT_EQ(testing::read_file(out / "clip.mp3"), "the user's own clip.mp3");
+    fs::rename(out / "clip.mp3", tools.dir / "moved away.mp3");
+    r = download_video(app, options("mp3"));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(files_in_out(), std::vector<std::string>{"clip.mp3"});
     EXPECT_EQ(codec_of(out / "clip.mp3", "a:0"), "mp3");
+    EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));
 }
 
 // The MP3 kind keeps yt-dlp from deleting the extraction's source, and the job removes
@@ -402,7 +352,8 @@ TEST_F(RealTools, TracebackGivesTheExceptionLine) {
 
     // The probe takes no cookies; a stand-in hands it to the real yt-dlp with them.
     fs::remove(bins / "yt-dlp");
-    testing::write_file(bins / "yt-dlp", "#!/bin/sh\nexec /usr/bin/yt-dlp --cookies-from-browser chrome \"$@\"\n", true);
+    testing::write_file(bins / "yt-dlp", "#!/bin/sh\nexec /usr/bin/yt-dlp --cookies-from-browser chrome \"$@\"\n",
+                        true);
     auto info = get_video_info(app, url("clip.mp4"));
     ASSERT_FALSE(info.ok());
     EXPECT_TRUE(info.error().starts_with(exception)) << info.error();
@@ -411,8 +362,7 @@ TEST_F(RealTools, TracebackGivesTheExceptionLine) {
 
 // Downloads of a site whose description (handed to the real yt-dlp by the stand-in
 // tests/fixtures/described/yt-dlp) carries what no loopback file does: a title, chapters,
-// subtitles and a thumbnail. yt-dlp runs from a working folder of its own, which must stay
-// empty.
+// subtitles and a thumbnail.
 class DescribedSite : public RealTools {
 protected:
     void SetUp() override {
@@ -420,8 +370,6 @@ protected:
         if (HasFatalFailure()) return;
         fs::remove(bins / "yt-dlp");
         fs::create_symlink(ORVEL_FIXTURES "/described/yt-dlp", bins / "yt-dlp");
-        fs::create_directories(workdir);
-        testing::write_file(bins / "workdir", workdir.string());
         testing::write_file(served / "ko.vtt", "WEBVTT\n\n00:00:00.000 --> 00:00:02.000\n안녕하세요\n");
         auto made = run_tool("/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v",
                                                  "1", (served / "thumb.jpg").string()});
@@ -452,14 +400,12 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    fs::path workdir = tools.dir / "workdir";
 };
 
 TEST_F(DescribedSite, ChapterFilesGoIntoTheOutputFolderUnderYtDlpsNames) {
     describe("Loopback chapters", "둘째");
     auto o = options("mp4-720");
-    o.output_dir = (out / "not yet made").string();  // yt-dlp makes it, as before
+    o.output_dir = (out / "not yet made").string();
     o.split_chapters = true;
     o.subtitles_enabled = true;
     o.subtitle_langs = "ko";
@@ -472,8 +418,7 @@ TEST_F(DescribedSite, ChapterFilesGoIntoTheOutputFolderUnderYtDlpsNames) {
                                                   "Loopback chapters.ko.srt",
                                                   "Loopback chapters.mp4",
                                               }));
-    EXPECT_TRUE(fs::is_empty(workdir));
-    EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));  // the final-path file is gone
+    EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));  // the job's folder and the final-path file are gone
 }
 
 // A WebM holds WebVTT subtitles only; embedding them must give it a subtitle track, as
@@ -518,7 +463,7 @@ TEST_F(DescribedSite, EmbeddedSubtitlesInWebmAndMp4) {
             run_tool("/usr/bin/ffprobe", {"-v", "error", "-select_streams", "s:0", "-show_entries",
                                           "stream_tags=language", "-of", "default=nw=1:nk=1", file.string()});
         EXPECT_EQ(language.out, "kor\n");
-        EXPECT_TRUE(fs::is_empty(workdir));
+        EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));  // the job's folder is gone
     }
 }
 
@@ -578,15 +523,14 @@ TEST_F(DescribedSite, LongKoreanTitleFitsEveryNameWritten) {
             SCOPED_TRACE(name);
             EXPECT_TRUE(name.starts_with(beginning));
             EXPECT_LE(name.size(), 255U);
-            const auto ending = std::find_if(endings.begin(), endings.end(), [&](const std::string& e) {
-                return name.ends_with(e);
-            });
+            const auto ending =
+                std::find_if(endings.begin(), endings.end(), [&](const std::string& e) { return name.ends_with(e); });
             ASSERT_NE(ending, endings.end());
             endings.erase(ending);
             // The whole file keeps as much of the title as fits: 200 bytes of it.
             EXPECT_TRUE(name.ends_with(" [clip].mp4") || name.size() >= 190);
         }
-        EXPECT_TRUE(fs::is_empty(workdir));
+        EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));
     }
 }
 

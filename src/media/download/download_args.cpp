@@ -1,7 +1,6 @@
 #include "media/download/download_args.hpp"
 
 #include <array>
-#include <filesystem>
 
 #include "base/text.hpp"
 #include "media/download/format_args.hpp"
@@ -38,7 +37,7 @@ struct ArgRow {
 bool always(const Context&) { return true; }
 
 // In command-line order; a row adds its words when its condition holds.
-const std::array<ArgRow, 25> kRows = {{
+const std::array<ArgRow, 24> kRows = {{
     {always, [](const Context&) -> Words { return {"--newline"}; }},
     {always, [](const Context&) -> Words { return {"--no-playlist"}; }},
     {always, [](const Context&) -> Words { return {"--no-mtime"}; }},
@@ -58,13 +57,6 @@ const std::array<ArgRow, 25> kRows = {{
     {always, [](const Context&) -> Words { return {std::begin(kFileTitleArgs), std::end(kFileTitleArgs)}; }},
     {always, [](const Context& c) -> Words { return {"-o", c.paths.output_template}; }},
     {[](const Context& c) { return !c.format.extra.empty(); }, [](const Context& c) { return c.format.extra; }},
-    // yt-dlp extracts the audio from a file of the video's title that is already in the
-    // folder (an earlier MP4 of it, say) and would then delete that file. It keeps its
-    // source instead and names it; the job removes the source only when the run made it.
-    {[](const Context& c) { return c.opts.format_id == "mp3"; },
-     [](const Context& c) -> Words {
-         return {"--keep-video", "--print-to-file", "post_process:%(filepath)s", c.paths.source_path_file};
-     }},
     {[](const Context& c) { return c.opts.subtitles_enabled && c.opts.format_id != "mp3"; }, subtitle_words},
     {[](const Context& c) { return c.opts.sponsorblock; },
      [](const Context&) -> Words {
@@ -75,7 +67,7 @@ const std::array<ArgRow, 25> kRows = {{
     {[](const Context& c) { return !trimmed(c.opts.cookies_browser).empty(); },
      [](const Context& c) -> Words { return {"--cookies-from-browser", trimmed(c.opts.cookies_browser)}; }},
     {[](const Context& c) { return c.opts.split_chapters; },
-     // Without a template of their own, chapters land in yt-dlp's working folder.
+     // yt-dlp's own chapter template puts no byte limit on the titles.
      [](const Context& c) -> Words { return {"--split-chapters", "-o", "chapter:" + c.paths.chapter_template}; }},
     {[](const Context& c) { return !trimmed(c.opts.download_section).empty(); },
      [](const Context& c) -> Words { return {"--download-sections", "*" + trimmed(c.opts.download_section)}; }},
@@ -87,13 +79,8 @@ const std::array<ArgRow, 25> kRows = {{
 
 }  // namespace
 
-DownloadPaths download_paths(std::string final_path_file, std::string ffmpeg_dir, const std::string& output_dir,
-                             std::string source_path_file) {
-    const auto in_output_dir = [&](const char* name) {
-        return text::lossy_utf8((std::filesystem::path(output_dir) / name).native());
-    };
-    return {std::move(final_path_file), std::move(ffmpeg_dir), in_output_dir(kMainFileTemplate),
-            in_output_dir(kChapterFileTemplate), std::move(source_path_file)};
+DownloadPaths download_paths(std::string final_path_file, std::string ffmpeg_dir) {
+    return {std::move(final_path_file), std::move(ffmpeg_dir), kMainFileTemplate, kChapterFileTemplate};
 }
 
 std::vector<std::string> download_args(const DownloadOptions& opts, const DownloadPaths& paths) {

@@ -26,12 +26,12 @@ struct DownloadPaths {
     std::string ffmpeg_dir;        // --ffmpeg-location
     std::string output_template;   // -o
     std::string chapter_template;  // -o chapter:
-    std::string source_path_file;  // --print-to-file target of the MP3 kind's extraction source
 };
 
-// The paths of a run whose files go into `output_dir`.
-DownloadPaths download_paths(std::string final_path_file, std::string ffmpeg_dir, const std::string& output_dir,
-                             std::string source_path_file);
+// The paths of a run. The templates are relative: yt-dlp runs in the job's own folder, so
+// that no character of the user's folder passes through its template language or its
+// file-name sanitizing, which --windows-filenames applies to a whole path.
+DownloadPaths download_paths(std::string final_path_file, std::string ffmpeg_dir);
 
 // Every argument after the program name, ending with "--" and the URL.
 std::vector<std::string> download_args(const DownloadOptions& opts, const DownloadPaths& paths);

@@ -1,15 +1,22 @@
 #include "media/download/download_job.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <system_error>
 #include <thread>
 
+#include "base/file_io.hpp"
 #include "base/text.hpp"
 #include "media/convert/convert.hpp"
 #include "media/current_job.hpp"
+#include "media/download/deliver_files.hpp"
 #include "media/download/download_args.hpp"
 #include "media/download/final_path_file.hpp"
-#include "media/download/folder_snapshot.hpp"
 #include "media/download/format_args.hpp"
+#include "media/download/job_folder.hpp"
 #include "media/download/section_check.hpp"
 #include "media/output_names.hpp"
 #include "media/output_tail.hpp"
@@ -19,51 +26,81 @@
 namespace orvel {
 namespace {
 
+namespace fs = std::filesystem;
+
 struct YtDlpRun {
     ExitStatus status;
     std::string error_text;
-    std::optional<std::string> final_path;
-    std::optional<std::string> source_path;  // what yt-dlp's own post-processing took
+    std::vector<std::string> final_paths;  // several for a post of several videos
     bool cancelled = false;
 };
 
-// Also the answer when the final path is a file that was in the folder before the run:
-// yt-dlp found the user's earlier file there, skipped the download and reported that
-// file, which a conversion must neither take nor delete.
 std::string no_own_download(std::string_view conversion) {
     return "다운로드 결과 파일 경로를 확인할 수 없어 " + std::string(conversion) +
            " 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 파일을 지우고 다시 시도해주세요)";
 }
 
-std::string already_there(std::string_view earlier) {
-    return "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 "
-           "기존 파일을 옮기거나 지운 뒤 시도해주세요: " +
-           std::string(earlier);
+// The run's files stay in its folder, so that a retry once the name is free saves them
+// without downloading again.
+std::string name_taken(const fs::path& earlier) {
+    return "같은 이름의 파일이 이미 있어 받은 파일을 저장하지 않았습니다 (기존 파일은 그대로 두었습니다). 기존 "
+           "파일을 옮기거나 지운 뒤 다시 시도해주세요: " +
+           earlier.string();
 }
 
-// "title.ext" with `infix` put before the extension, as yt-dlp names a file it set aside.
-std::filesystem::path with_infix(const std::filesystem::path& file, std::string_view infix) {
-    std::filesystem::path named = file;
-    return named.replace_extension(std::string(".") + std::string(infix) + file.extension().native());
+std::string not_delivered(const DeliveryOutcome& outcome) {
+    return "받은 파일을 저장 폴더로 옮기지 못했습니다 (저장 폴더에는 아무것도 남기지 않았습니다): " + outcome.error;
 }
 
-// After an MP3 run that kept its source: the files yt-dlp would have deleted. They are the
-// extraction's source, set aside as "title.orig.mp3" when it bore the MP3's name already,
-// and the uncut "title.uncut.mp3" that a removal of segments leaves.
-void remove_kept_sources(const FolderSnapshot& before, const std::filesystem::path& source,
-                         const std::filesystem::path& final_path) {
-    remove_if_made_since(before, source == final_path ? with_infix(source, "orig") : source);
-    remove_if_made_since(before, with_infix(final_path, "uncut"));
+// The save folder exists and takes a new file, or the system's message says why not,
+// before anything is downloaded.
+Status prepare_output_folder(const fs::path& dir) {
+    if (dir.native().find('\0') != std::string::npos) return err(std::string(kNulArgumentText));
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return err(text::os_error(ec.value()));
+    const fs::path probe = dir / (".orvel-" + std::to_string(::getpid()) + "-probe.tmp");
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return err(text::os_error(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
 }
 
-// Starts yt-dlp, keeps it in the current-job slot while it runs, and collects what it
-// leaves: exit status, the end of its standard error, the final path it reported and the
-// file it handed to its post-processing, if it named one.
-Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const std::filesystem::path& yt_dlp,
-                            std::vector<std::string> args, const std::filesystem::path& fp_file,
-                            const std::filesystem::path& src_file) {
+// Every finished file the run left in its folder: the download, its chapters and
+// subtitles, a conversion's result. yt-dlp's partial files stay behind.
+std::vector<Delivery> finished_files(const fs::path& job, const std::vector<fs::path>& converted) {
+    std::vector<Delivery> files;
+    std::error_code ec;
+    fs::directory_iterator it(job, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec) || is_partial_name(it->path().filename().native())) continue;
+        // A conversion's result takes the place of an earlier one of its name, as a
+        // conversion always has; what yt-dlp made never does.
+        files.push_back({it->path(), std::find(converted.begin(), converted.end(), it->path()) != converted.end()});
+    }
+    return files;
+}
+
+// Moves the finished files into the user's folder and, once they are there, removes the
+// job's folder; after a failure the files wait there for a retry.
+DeliveryOutcome deliver_and_tidy(const fs::path& job, const std::vector<fs::path>& converted,
+                                 const fs::path& output_dir) {
+    DeliveryOutcome delivered = deliver_files(finished_files(job, converted), output_dir);
+    std::error_code ignored;
+    if (delivered.fault == DeliveryOutcome::Fault::none) fs::remove_all(job, ignored);
+    return delivered;
+}
+
+// Starts yt-dlp in the job's folder, keeps it in the current-job slot while it runs, and
+// collects what it leaves: exit status, the end of its standard error and the final path
+// it reported.
+Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const fs::path& yt_dlp, std::vector<std::string> args,
+                            const fs::path& job, const fs::path& fp_file) {
     SpawnSpec spec = make_command(yt_dlp);
     spec.args = std::move(args);
+    spec.cwd = job;
     spec.out = Stdio::pipe;
     spec.err = Stdio::pipe;
     auto child = Subprocess::spawn(spec);
@@ -83,11 +120,8 @@ Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const std::filesystem::path& y
     run.cancelled = take_confirmed_cancel(static_cast<std::uint32_t>(child->pid()));
     if (!status) return std::move(status).take_error();
     run.status = *status;
-    run.final_path = read_final_path(fp_file);
-    run.source_path = read_final_path(src_file);
-    std::error_code ignored;
-    std::filesystem::remove(fp_file, ignored);
-    std::filesystem::remove(src_file, ignored);
+    run.final_paths = read_final_paths(fp_file);
+    remove_quietly(fp_file);
     return run;
 }
 
@@ -96,6 +130,7 @@ Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const std::filesystem::path& y
 Result<std::string> download_video(const AppHandle& app, const DownloadOptions& opts) {
     const bool premiere = is_premiere_format(opts.format_id);
     if (premiere && opts.split_chapters) return err(std::string(kPremiereSplitRefusal));
+    if (opts.format_id == "gif" && opts.split_chapters) return err(std::string(kGifSplitRefusal));
     if (auto cut = check_download_section(opts); !cut) return std::move(cut).take_error();
 
     auto yt_dlp = resolve_binary(app, tool_name("yt-dlp"));
@@ -105,54 +140,61 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     const auto ffmpeg_dir = folder_part(*ffmpeg);
     if (!ffmpeg_dir) return err("ffmpeg 경로 오류");
 
-    const std::filesystem::path fp_file = final_path_file(app.temp_dir);
-    const std::filesystem::path src_file = source_path_file(app.temp_dir);
-    std::error_code ignored;
-    std::filesystem::remove(fp_file, ignored);
-    std::filesystem::remove(src_file, ignored);
-    const DownloadPaths paths = download_paths(text::lossy_utf8(fp_file.native()), path_arg(*ffmpeg_dir),
-                                               opts.output_dir, text::lossy_utf8(src_file.native()));
+    const fs::path output_dir = opts.output_dir.empty() ? fs::path(".") : fs::path(opts.output_dir);
+    if (auto ready = prepare_output_folder(output_dir); !ready) return std::move(ready).take_error();
+    const fs::path job = job_folder_path(app.temp_dir, opts);
+    sweep_old_job_folders(app.temp_dir, job);
+    if (auto made = make_job_folder(job); !made) return std::move(made).take_error();
 
-    const FolderSnapshot before = snapshot_folder(opts.output_dir);
-    auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), fp_file, src_file);
+    const fs::path fp_file = final_path_file(app.temp_dir);
+    remove_quietly(fp_file);
+    const DownloadPaths paths = download_paths(text::lossy_utf8(fp_file.native()), path_arg(*ffmpeg_dir));
+    auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), job, fp_file);
     if (!run) return std::move(run).take_error();
+    std::error_code ignored;
     if (!run->status.success()) {
         // The cancel promised to tidy up what the download had begun; other failures leave
-        // the partial files for yt-dlp to resume.
-        if (run->cancelled) remove_partial_files_since(before);
+        // the partial files for yt-dlp to resume (a folder left empty goes).
+        if (run->cancelled) {
+            fs::remove_all(job, ignored);
+        } else {
+            fs::remove(job, ignored);
+        }
         if (text::trim(run->error_text).empty()) return err("다운로드 실패 (출력 없음)");
         return err(std::string(tool_error_text(run->error_text)));
     }
 
-    if (opts.format_id == "mp3" && run->source_path) {
-        if (named_before(before, *run->source_path)) {
-            // The audio came from the earlier file, which may be another video of the same
-            // title: what the run made from it goes, the earlier file stays as it is.
-            if (run->final_path) {
-                remove_if_made_since(before, *run->final_path);
-                remove_if_made_since(before, with_infix(*run->final_path, "uncut"));
-            }
-            return err(already_there(*run->source_path));
-        }
-        if (run->final_path) remove_kept_sources(before, *run->source_path, *run->final_path);
+    std::vector<fs::path> final_paths;
+    for (const auto& reported : run->final_paths) {
+        // yt-dlp reports each whole; one outside the job's folder is none of this run's
+        // (the templates are relative), and a conversion would delete it.
+        const fs::path path = job / reported;
+        if (path.parent_path() == job) final_paths.push_back(path);
+    }
+    if (premiere && final_paths.empty()) {
+        deliver_and_tidy(job, {}, output_dir);
+        return err(no_own_download("ProRes"));
     }
     const bool is_gif = opts.format_id == "gif";
-    if (run->final_path && held_before(before, *run->final_path)) {
-        if (premiere || is_gif) return err(no_own_download(premiere ? "ProRes" : "GIF"));
-        return err(already_there(*run->final_path));
-    }
-    if (premiere) {
-        if (!run->final_path) return err(no_own_download("ProRes"));
-        if (auto converted = convert_to_prores(app, *run->final_path, *ffmpeg, opts.duration_seconds); !converted) {
-            return std::move(converted).take_error();
+    // Every video of the run is converted, the several of a post too; the results replace
+    // earlier ones of their names.
+    std::vector<fs::path> converted;
+    for (const auto& source : (premiere || is_gif) ? final_paths : std::vector<fs::path>{}) {
+        converted.push_back(sibling_output(source, premiere ? ".mov" : ".gif"));
+        Status conversion = premiere ? convert_to_prores(app, source.string(), *ffmpeg, opts.duration_seconds)
+                                     : convert_to_gif(app, source.string(), *ffmpeg, opts.gif_fps, opts.gif_width);
+        if (!conversion) {
+            // A failed conversion's output is no finished file; the downloads are, and
+            // stay the user's, as the message says, with what was converted before.
+            remove_quietly(converted.back());
+            converted.pop_back();
+            deliver_and_tidy(job, converted, output_dir);
+            return std::move(conversion).take_error();
         }
     }
-    if (is_gif && run->final_path) {
-        if (auto converted = convert_to_gif(app, *run->final_path, *ffmpeg, opts.gif_fps, opts.gif_width);
-            !converted) {
-            return std::move(converted).take_error();
-        }
-    }
+    const DeliveryOutcome delivered = deliver_and_tidy(job, converted, output_dir);
+    if (delivered.fault == DeliveryOutcome::Fault::name_taken) return err(name_taken(delivered.file));
+    if (delivered.fault == DeliveryOutcome::Fault::failed) return err(not_delivered(delivered));
 
     DownloadProgress done;
     done.percent = 100;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/file_io.hpp"
@@ -9,37 +10,29 @@
 
 namespace orvel {
 
-namespace {
-
-std::filesystem::path job_temp_file(const std::filesystem::path& temp_dir, std::string_view kind) {
+std::filesystem::path final_path_file(const std::filesystem::path& temp_dir) {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     const auto ms = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
-    return temp_dir / ("orvelydl-" + std::string(kind) + "-" + std::to_string(::getpid()) + "-" + std::to_string(ms) + ".txt");
+    return temp_dir / ("orvelydl-fp-" + std::to_string(::getpid()) + "-" + std::to_string(ms) + ".txt");
 }
 
-}  // namespace
-
-std::filesystem::path final_path_file(const std::filesystem::path& temp_dir) { return job_temp_file(temp_dir, "fp"); }
-
-std::filesystem::path source_path_file(const std::filesystem::path& temp_dir) { return job_temp_file(temp_dir, "src"); }
-
-std::optional<std::string> last_non_blank_line(std::string_view content) {
-    std::optional<std::string> last;
+std::vector<std::string> final_paths_in(std::string_view content) {
+    std::vector<std::string> paths;
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t nl = content.find('\n', start);
         if (nl == std::string_view::npos) nl = content.size();
-        const std::string_view line = text::trim(content.substr(start, nl - start));
-        if (!line.empty()) last = std::string(line);
+        const std::string line(text::trim(content.substr(start, nl - start)));
+        if (!line.empty() && std::find(paths.begin(), paths.end(), line) == paths.end()) paths.push_back(line);
         start = nl + 1;
     }
-    return last;
+    return paths;
 }
 
-std::optional<std::string> read_final_path(const std::filesystem::path& file) {
+std::vector<std::string> read_final_paths(const std::filesystem::path& file) {
     auto text = read_whole_file(file);
-    if (!text || !text::is_valid_utf8(*text)) return std::nullopt;
-    return last_non_blank_line(*text);
+    if (!text || !text::is_valid_utf8(*text)) return {};
+    return final_paths_in(*text);
 }
 
 }  // namespace orvel

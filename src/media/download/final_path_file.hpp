@@ -3,24 +3,21 @@
 // place ("--print-to-file after_move:%(filepath)s FILE").
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvel {
 
 // temp_dir/orvelydl-fp-{pid}-{milliseconds since the epoch}.txt
 std::filesystem::path final_path_file(const std::filesystem::path& temp_dir);
 
-// temp_dir/orvelydl-src-{pid}-{milliseconds since the epoch}.txt: where yt-dlp writes the
-// path of the file it hands to its own post-processing ("post_process:%(filepath)s").
-std::filesystem::path source_path_file(const std::filesystem::path& temp_dir);
+// The lines that are not blank, trimmed, each once, in their order: one for every file
+// yt-dlp moved into place, so several for a post of several videos.
+std::vector<std::string> final_paths_in(std::string_view content);
 
-// The last line that is not blank, trimmed; nothing when there is none.
-std::optional<std::string> last_non_blank_line(std::string_view content);
-
-// Reads the file as UTF-8 and takes its last non-blank line; nothing when the file is
-// missing, unreadable or not UTF-8.
-std::optional<std::string> read_final_path(const std::filesystem::path& file);
+// Reads the file as UTF-8 and takes its final paths; none when the file is missing,
+// unreadable or not UTF-8.
+std::vector<std::string> read_final_paths(const std::filesystem::path& file);
 
 }  // namespace orvel

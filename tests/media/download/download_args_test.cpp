@@ -52,25 +52,16 @@ TEST(FormatArgs, RateValueAndPremierePrefix) {
     EXPECT_FALSE(is_premiere_format("Premiere-1080"));
 }
 
-const DownloadPaths kPaths =
-    download_paths("/tmp/orvelydl-fp-1-2.txt", "/data/binaries", "/out", "/tmp/orvelydl-src-1-2.txt");
+const DownloadPaths kPaths = download_paths("/tmp/orvelydl-fp-1-2.txt", "/data/binaries");
 
-TEST(DownloadArgs, TemplatesInTheOutputFolder) {
+// yt-dlp runs in the job's folder: the templates hold no folder at all, so that none of
+// the user's folder passes through the template language or the file-name sanitizing.
+TEST(DownloadArgs, TemplatesAreRelative) {
     EXPECT_EQ(kPaths.final_path_file, "/tmp/orvelydl-fp-1-2.txt");
     EXPECT_EQ(kPaths.ffmpeg_dir, "/data/binaries");
-    EXPECT_EQ(kPaths.source_path_file, "/tmp/orvelydl-src-1-2.txt");
-    EXPECT_EQ(kPaths.output_template, "/out/%(filename_title).200B.%(ext)s");
+    EXPECT_EQ(kPaths.output_template, "%(filename_title).200B.%(ext)s");
     EXPECT_EQ(kPaths.chapter_template,
-              "/out/%(filename_title).80B - %(section_number)03d %(section_title).45B [%(id).24B].%(ext)s");
-    // Folder given, expected prefix of both templates.
-    const std::pair<const char*, const char*> folders[] = {
-        {"/out/", "/out/"}, {"", ""}, {"rel/dir", "rel/dir/"}, {"/bad\xff", "/bad\uFFFD/"}};
-    for (const auto& [folder, prefix] : folders) {
-        SCOPED_TRACE(folder);
-        const auto paths = download_paths("", "", folder, "");
-        EXPECT_EQ(paths.output_template, std::string(prefix) + kMainFileTemplate);
-        EXPECT_EQ(paths.chapter_template, std::string(prefix) + kChapterFileTemplate);
-    }
+              "%(filename_title).80B - %(section_number)03d %(section_title).45B [%(id).24B].%(ext)s");
 }
 
 Words fixed_head(const std::string& selector) {
@@ -134,15 +125,14 @@ TEST(DownloadArgs, CommandLines) {
              o.subtitles_enabled = true;
          }),
          {"--write-subs", "--sub-langs", "ko,en", "--convert-subs", "srt", "--", "https://v/1"}},
-        {"mp3 keeps and names its source, and never gets subtitles",
+        {"mp3 never gets subtitles",
          opts([](auto& o) {
              o.format_id = "mp3";
              o.subtitles_enabled = o.subtitle_auto = o.subtitle_embed = true;
              o.subtitle_langs = "ja";
          }),
          {"--extract-audio", "--audio-format", "mp3", "--audio-quality", "0", "--embed-thumbnail", "--add-metadata",
-          "--keep-video", "--print-to-file", "post_process:%(filepath)s", kPaths.source_path_file, "--",
-          "https://v/1"}},
+          "--", "https://v/1"}},
         {"unknown id keeps subtitles",
          opts([](auto& o) {
              o.format_id = "MP3";

@@ -11,9 +11,11 @@
 #include "media/convert/convert.hpp"
 #include "media/current_job.hpp"
 #include "media/download/download_args.hpp"
+#include "media/download/download_job_fixture.hpp"
+#include "media/download/job_folder.hpp"
 #include "media/fake_tools.hpp"
-#include "media/shorts/shorts_job.hpp"
 #include "media/probe/video_info.hpp"
+#include "media/shorts/shorts_job.hpp"
 #include "support/eventually.hpp"
 #include "tools/tools_dir.hpp"
 
@@ -24,54 +26,9 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 using testing::write_file;
 
-class DownloadJob : public ::testing::Test {
-protected:
-    void SetUp() override {
-        set_current_pid(std::nullopt);
-        tools.install("yt-dlp");
-        tools.install("ffmpeg");
-        std::filesystem::create_directories(out);
-    }
-    void TearDown() override { set_current_pid(std::nullopt); }
+using DownloadJob = testing::DownloadJobTest;
 
-    DownloadOptions options(const std::string& format_id) {
-        DownloadOptions o;
-        o.url = "https://v/1";
-        o.format_id = format_id;
-        o.output_dir = out.string();
-        return o;
-    }
-    // yt-dlp "downloads" `name` into the output folder during its run and reports it as
-    // its final path.
-    std::filesystem::path downloads(const std::string& name) {
-        const auto file = out / name;
-        std::filesystem::remove(file);
-        tools.script("yt-dlp", "creates", file.string() + "\n");
-        tools.script("yt-dlp", "final", "/somewhere/earlier.part\n" + file.string() + "\n\n");
-        return file;
-    }
-    Result<std::string> run(const DownloadOptions& o) { return download_video(app, o); }
-    std::vector<json> events() {
-        std::vector<json> v;
-        for (const auto& [name, payload] : tools.events) {
-            EXPECT_EQ(name, "download-progress");
-            v.push_back(json::parse(payload));
-        }
-        return v;
-    }
-    std::vector<std::string> messages() {
-        std::vector<std::string> m;
-        for (const auto& e : events()) m.push_back(e["status"].get<std::string>() + "|" + e["message"].get<std::string>());
-        return m;
-    }
-    bool temp_is_empty() const { return std::filesystem::is_empty(tools.dir / "tmp"); }
-
-    testing::FakeTools tools;
-    AppHandle app = tools.app();
-    std::filesystem::path out = tools.dir / "out";
-};
-
-TEST(DownloadJobRefusal, PremiereWithSplitChaptersBeforeAnyLookup) {
+TEST(DownloadJobRefusal, ConversionWithSplitChaptersBeforeAnyLookup) {
     testing::FakeTools none;  // no tools at all
     DownloadOptions o;
     o.split_chapters = true;
@@ -79,6 +36,8 @@ TEST(DownloadJobRefusal, PremiereWithSplitChaptersBeforeAnyLookup) {
         o.format_id = id;
         EXPECT_EQ(download_video(none.app(), o).error(), kPremiereSplitRefusal) << id;
     }
+    o.format_id = "gif";
+    EXPECT_EQ(download_video(none.app(), o).error(), kGifSplitRefusal);
     o.format_id = "mp4-1080";
     EXPECT_EQ(download_video(none.app(), o).error(), kNotInstalledMessage);
     testing::FakeTools only_yt_dlp;
@@ -102,16 +61,18 @@ TEST_F(DownloadJob, Mp4RunReportsProgressAndFinishes) {
     EXPECT_EQ(*r, "ok");
     const auto e = events();
     ASSERT_EQ(e.size(), 5u);
-    EXPECT_EQ(tools.events[0].second,
-              R"({"percent":5.0,"speed":"2.00MiB/s","eta":"00:05","total_size":"10.00MiB","status":"downloading","message":"","current_part":0,"total_parts":0})");
+    EXPECT_EQ(
+        tools.events[0].second,
+        R"({"percent":5.0,"speed":"2.00MiB/s","eta":"00:05","total_size":"10.00MiB","status":"downloading","message":"","current_part":0,"total_parts":0})");
     EXPECT_EQ(e[1]["message"], "파트 2/3 시작");
     EXPECT_EQ(e[1]["current_part"], 2);
     EXPECT_EQ(e[2]["percent"], 50.0);
     EXPECT_EQ(e[2]["total_parts"], 3);
     EXPECT_EQ(e[3]["status"], "merging");
     EXPECT_EQ(e[3]["current_part"], 2);
-    EXPECT_EQ(tools.events[4].second,
-              R"({"percent":100.0,"speed":"","eta":"","total_size":"","status":"finished","message":"완료!","current_part":0,"total_parts":0})");
+    EXPECT_EQ(
+        tools.events[4].second,
+        R"({"percent":100.0,"speed":"","eta":"","total_size":"","status":"finished","message":"완료!","current_part":0,"total_parts":0})");
 
     const auto argv = tools.argv("yt-dlp");
     const auto at = [&](const std::string& word) { return std::find(argv.begin(), argv.end(), word); };
@@ -119,9 +80,10 @@ TEST_F(DownloadJob, Mp4RunReportsProgressAndFinishes) {
     const std::string fp_file = *(at("--print-to-file") + 2);
     EXPECT_EQ(std::filesystem::path(fp_file).parent_path(), tools.dir / "tmp");
     EXPECT_EQ(*(at("--ffmpeg-location") + 1), tools.bins().string());
-    EXPECT_EQ(*(at("-o") + 1), (out / kMainFileTemplate).string());
+    EXPECT_EQ(*(at("-o") + 1), kMainFileTemplate);
     ASSERT_NE(at("--split-chapters"), argv.end());
-    EXPECT_EQ(*(at("--split-chapters") + 2), "chapter:" + (out / kChapterFileTemplate).string());
+    EXPECT_EQ(*(at("--split-chapters") + 2), std::string("chapter:") + kChapterFileTemplate);
+    EXPECT_EQ(names_in(out), std::set<std::string>{"clip.mp4"});
     EXPECT_EQ(argv.back(), "https://v/1");
     EXPECT_EQ(argv[argv.size() - 2], "--");
     EXPECT_TRUE(temp_is_empty());
@@ -158,12 +120,13 @@ TEST_F(DownloadJob, FailureTexts) {
         SCOPED_TRACE(c.error.substr(0, 40));
         tools.script("yt-dlp", "exit", c.exit_code);
         tools.script("yt-dlp", "stderr", c.err);
-        downloads("kept.part");
+        const auto partial = downloads("kept.part", "premiere-720");
         auto r = run(options("premiere-720"));
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), c.error);
-        EXPECT_TRUE(std::filesystem::exists(out / "kept.part"));  // partial files stay
-        EXPECT_TRUE(temp_is_empty());
+        EXPECT_TRUE(std::filesystem::exists(partial));  // partial files stay for a resume
+        EXPECT_TRUE(std::filesystem::is_empty(out));
+        EXPECT_TRUE(no_final_path_file());
         EXPECT_FALSE(tools.ran("ffmpeg"));
     }
     EXPECT_TRUE(events().empty());
@@ -172,9 +135,10 @@ TEST_F(DownloadJob, FailureTexts) {
 TEST_F(DownloadJob, MissingFinalPath) {
     tools.script("yt-dlp", "final", "\n  \n");
     auto r = run(options("premiere-720"));
-    EXPECT_EQ(r.error(),
-              "다운로드 결과 파일 경로를 확인할 수 없어 ProRes 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 "
-              "파일을 지우고 다시 시도해주세요)");
+    EXPECT_EQ(
+        r.error(),
+        "다운로드 결과 파일 경로를 확인할 수 없어 ProRes 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 "
+        "파일을 지우고 다시 시도해주세요)");
     EXPECT_TRUE(temp_is_empty());
 
     // A GIF without a final path skips the conversion and still finishes.
@@ -186,30 +150,36 @@ TEST_F(DownloadJob, MissingFinalPath) {
 }
 
 TEST_F(DownloadJob, GifConversion) {
-    const auto source = downloads("lecture.ko.mp4");
+    const auto source = downloads("lecture.ko.mp4", "gif");
+    tools.script("ffmpeg", "bytes", "2048");
     auto o = options("gif");
     o.gif_fps = 10;
     o.gif_width = 320;
     auto r = run(o);
     ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(tools.argv("ffmpeg"), (std::vector<std::string>{"-y", "-i", source.string(), "-vf",
-                                                              "fps=10,scale=320:-1:flags=lanczos", "-loop", "0",
-                                                              (out / "lecture.ko.gif").string()}));
-    EXPECT_FALSE(std::filesystem::exists(source));
+    EXPECT_EQ(tools.argv("ffmpeg"),
+              (std::vector<std::string>{"-y", "-i", source.string(), "-vf", "fps=10,scale=320:-1:flags=lanczos",
+                                        "-loop", "0", (job("gif") / "lecture.ko.gif").string()}));
+    EXPECT_EQ(names_in(out), std::set<std::string>{"lecture.ko.gif"});
+    EXPECT_TRUE(temp_is_empty());
     EXPECT_EQ(messages(), (std::vector<std::string>{"converting|GIF 변환 중 (ffmpeg)...", "finished|완료!"}));
 
-    downloads("lecture.ko.mp4");
+    // A failed GIF is no finished file: the download alone reaches the folder.
+    std::filesystem::remove(out / "lecture.ko.gif");
+    downloads("lecture.ko.mp4", "gif");
     tools.script("ffmpeg", "exit", "1");
     tools.script("ffmpeg", "stderr", "Input #0\nInvalid data found when processing input\n");
     r = run(options("gif"));
     EXPECT_EQ(r.error(), "GIF 변환 실패: Invalid data found when processing input");
-    EXPECT_TRUE(std::filesystem::exists(source));
+    EXPECT_EQ(names_in(out), std::set<std::string>{"lecture.ko.mp4"});
+    EXPECT_TRUE(temp_is_empty());
     EXPECT_EQ(tools.argv("ffmpeg")[4], "fps=15,scale=480:-1:flags=lanczos");
 }
 
 TEST_F(DownloadJob, ProresConversion) {
-    const auto source = downloads("lecture.ko.mp4");
-    write_file(out / "lecture.ko.mov.part", "stale");
+    const auto source = downloads("lecture.ko.mp4", "premiere-720");
+    std::filesystem::create_directories(job("premiere-720"));
+    write_file(job("premiere-720") / "lecture.ko.mov.part", "stale");
     write_file(out / "lecture.ko.mov", "older result");
     tools.install("ffprobe");
     tools.script("ffprobe", "stdout", " 120.5\n");
@@ -219,15 +189,16 @@ TEST_F(DownloadJob, ProresConversion) {
     o.duration_seconds = 118;
     auto r = run(o);
     ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(std::filesystem::file_size(out / "lecture.ko.mov"), 2048u);
-    EXPECT_FALSE(std::filesystem::exists(out / "lecture.ko.mov.part"));
-    EXPECT_FALSE(std::filesystem::exists(source));
+    EXPECT_EQ(std::filesystem::file_size(out / "lecture.ko.mov"), 2048u);  // a conversion replaces its result
+    EXPECT_EQ(names_in(out), std::set<std::string>{"lecture.ko.mov"});
+    EXPECT_TRUE(temp_is_empty());
     EXPECT_EQ(tools.argv("ffprobe"), (std::vector<std::string>{"-v", "error", "-show_entries", "format=duration", "-of",
                                                                "default=nw=1:nk=1", source.string()}));
-    EXPECT_EQ(tools.argv("ffmpeg"),
-              (std::vector<std::string>{"-y", "-i", source.string(), "-c:v", "prores_ks", "-profile:v", "3",
-                                        "-pix_fmt", "yuv422p10le", "-c:a", "pcm_s16le", "-ar", "48000", "-progress",
-                                        "pipe:1", "-nostats", "-f", "mov", (out / "lecture.ko.mov.part").string()}));
+    EXPECT_EQ(
+        tools.argv("ffmpeg"),
+        (std::vector<std::string>{"-y", "-i", source.string(), "-c:v", "prores_ks", "-profile:v", "3", "-pix_fmt",
+                                  "yuv422p10le", "-c:a", "pcm_s16le", "-ar", "48000", "-progress", "pipe:1", "-nostats",
+                                  "-f", "mov", (job("premiere-720") / "lecture.ko.mov.part").string()}));
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               "converting|Premiere용 ProRes 변환 시작...",
                               "converting|Premiere용 ProRes 변환 중 · 50%",
@@ -240,7 +211,7 @@ TEST_F(DownloadJob, ProresConversion) {
 }
 
 TEST_F(DownloadJob, ProresWithoutDurationReportsTimes) {
-    downloads("a.mp4");
+    downloads("a.mp4", "premiere-");
     tools.script("ffmpeg", "stdout", "out_time=00:01:05.500000\n");
     tools.script("ffmpeg", "bytes", "1025");
     ASSERT_TRUE(run(options("premiere-")).ok());
@@ -263,33 +234,38 @@ TEST_F(DownloadJob, ProresFailures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        const auto source = downloads("v.mp4");
+        std::filesystem::remove(out / "v.mp4");
+        downloads("v.mp4", "premiere-1080");
         write_file(out / "v.mov", "older result");
         tools.script("ffmpeg", "exit", c.exit_code);
         tools.script("ffmpeg", "stderr", c.err);
         std::filesystem::remove(tools.bins() / "ffmpeg.bytes");
         if (c.bytes) tools.script("ffmpeg", "bytes", c.bytes);
         EXPECT_EQ(run(options("premiere-1080")).error(), c.error);
-        EXPECT_TRUE(std::filesystem::exists(source));
-        EXPECT_FALSE(std::filesystem::exists(out / "v.mov.part"));
+        // The download is finished and reaches the folder; the work file does not.
+        EXPECT_EQ(names_in(out), (std::set<std::string>{"v.mov", "v.mp4"}));
         EXPECT_EQ(testing::read_file(out / "v.mov"), "older result");
+        EXPECT_TRUE(temp_is_empty());
     }
 }
 
-TEST_F(DownloadJob, ProresRenameFailureKeepsWhatStoodAtTheResultPath) {
-    // Nothing is removed before the rename: an empty folder of the result's name, which
-    // a removal would take away, makes the rename itself fail.
-    const auto source = downloads("v.mp4");
+TEST_F(DownloadJob, ResultThatCannotBePutInPlaceLeavesTheFolderAsItWas) {
+    // An empty folder of the result's name, which a removal would take away, makes the
+    // move itself fail; the finished files wait in the job's folder.
+    const auto source = downloads("v.mp4", "premiere-720");
     std::filesystem::create_directory(out / "v.mov");
     tools.script("ffmpeg", "bytes", "2048");
-    EXPECT_EQ(run(options("premiere-720")).error(), "변환 파일 이동 실패: Is a directory (os error 21)");
+    EXPECT_EQ(
+        run(options("premiere-720")).error(),
+        "받은 파일을 저장 폴더로 옮기지 못했습니다 (저장 폴더에는 아무것도 남기지 않았습니다): Is a directory (os "
+        "error 21)");
     EXPECT_TRUE(std::filesystem::is_directory(out / "v.mov"));
-    EXPECT_EQ(std::filesystem::file_size(out / "v.mov.part"), 2048u);
-    EXPECT_TRUE(std::filesystem::exists(source));
+    EXPECT_EQ(names_in(out), std::set<std::string>{"v.mov"});
+    EXPECT_EQ(std::filesystem::file_size(job("premiere-720") / "v.mov"), 2048u);
 }
 
 TEST_F(DownloadJob, ProresSourceGone) {
-    tools.script("yt-dlp", "final", (out / "vanished.mp4").string());
+    tools.script("yt-dlp", "final", (job("premiere-720") / "vanished.mp4").string());
     EXPECT_EQ(run(options("premiere-720")).error(), "변환할 원본 파일을 찾을 수 없습니다");
     EXPECT_TRUE(events().empty());
     EXPECT_FALSE(tools.ran("ffmpeg"));
@@ -313,8 +289,9 @@ TEST_F(DownloadJob, PartCountersStartAfreshForEveryDownload) {
 }
 
 TEST_F(DownloadJob, InvalidUtf8EndsTheProgressReaderSilently) {
-    tools.script("yt-dlp", "stdout",
-                 "[download]  1.0% of 1MiB at 1MiB/s ETA 00:01\nbad \xff line\n[download]  2.0% of 1MiB at 1MiB/s ETA 00:01\n");
+    tools.script(
+        "yt-dlp", "stdout",
+        "[download]  1.0% of 1MiB at 1MiB/s ETA 00:01\nbad \xff line\n[download]  2.0% of 1MiB at 1MiB/s ETA 00:01\n");
     ASSERT_TRUE(run(options("webm")).ok());
     EXPECT_EQ(messages(), (std::vector<std::string>{"downloading|", "finished|완료!"}));
 }
@@ -396,81 +373,6 @@ TEST_F(DownloadJob, EveryStepFailsWhenItsWaitFails) {
     for (const auto& e : events()) EXPECT_NE(e["status"], "finished");
 }
 
-// yt-dlp skips a download whose file is already there and still reports that file as its
-// final path: the job must neither convert nor delete it, nor claim a download.
-TEST_F(DownloadJob, EarlierFileOfTheSameName) {
-    const auto earlier = out / "clip.mp4";
-    const std::string no_own_file = "다운로드 결과 파일 경로를 확인할 수 없어 ";
-    const std::string retry = " 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 파일을 지우고 다시 시도해주세요)";
-    const struct {
-        const char* format_id;
-        std::string error;
-    } cases[] = {
-        {"mp4-1080",
-         "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 기존 파일을 "
-         "옮기거나 지운 뒤 시도해주세요: " +
-             earlier.string()},
-        {"webm", "같은 이름의 파일이 이미 있어 새로 받지 않았습니다 (기존 파일은 그대로 두었습니다). 다시 받으려면 "
-                 "기존 파일을 옮기거나 지운 뒤 시도해주세요: " +
-                     earlier.string()},
-        {"premiere-1080", no_own_file + "ProRes" + retry},
-        {"gif", no_own_file + "GIF" + retry},
-    };
-    write_file(earlier, "the user's earlier download");
-    tools.script("yt-dlp", "final", earlier.string() + "\n");
-    tools.install("ffprobe");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.format_id);
-        EXPECT_EQ(run(options(c.format_id)).error(), c.error);
-        EXPECT_EQ(testing::read_file(earlier), "the user's earlier download");
-        EXPECT_FALSE(tools.ran("ffmpeg"));
-        EXPECT_FALSE(tools.ran("ffprobe"));
-        EXPECT_TRUE(temp_is_empty());
-    }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);
-    EXPECT_TRUE(events().empty());
-
-    // A file of that name made during the run is the run's own, and is converted.
-    downloads("clip.mp4");
-    ASSERT_TRUE(run(options("gif")).ok());
-    EXPECT_TRUE(tools.ran("ffmpeg"));
-    EXPECT_FALSE(std::filesystem::exists(earlier));
-}
-
-TEST_F(DownloadJob, CancelRemovesOnlyThePartialFilesOfItsRun) {
-    write_file(out / "other.mp4.part", "an earlier, quit download of another video");
-    write_file(out / "clip.webm", "an earlier, finished download of the same video");
-    write_file(out / "clip.mp4.part", "resumed");
-    std::string made;
-    for (const char* name : {"clip.mp4.part", "clip.f1.mp4.part", "clip.f1.mp4.ytdl", "clip.f1.mp4.part-Frag2",
-                             "clip.f1.mp4.part-Frag3.part", "clip.en.srt"}) {
-        made += (out / name).string() + "\n";
-    }
-    tools.script("yt-dlp", "creates", made);
-    tools.script("yt-dlp", "hold", "");
-    Result<std::string> result = std::string();
-    std::thread job([&] { result = run(options("mp4-720")); });
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!std::filesystem::exists(tools.bins() / "yt-dlp.holding") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(current_pid().has_value());
-    auto cancelled = cancel_download();
-    job.join();
-    ASSERT_TRUE(cancelled.ok()) << cancelled.error();
-    EXPECT_FALSE(result.ok());
-    std::set<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(out)) left.insert(e.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{"clip.en.srt", "clip.webm", "other.mp4.part"}));
-
-    // The same run failing on its own keeps its partial files for yt-dlp to resume.
-    std::filesystem::remove(tools.bins() / "yt-dlp.hold");
-    tools.script("yt-dlp", "exit", "1");
-    tools.script("yt-dlp", "stderr", "ERROR: unable to download video data: HTTP Error 503\n");
-    EXPECT_EQ(run(options("mp4-720")).error(), "ERROR: unable to download video data: HTTP Error 503");
-    EXPECT_TRUE(std::filesystem::exists(out / "clip.f1.mp4.part-Frag2"));
-    EXPECT_TRUE(std::filesystem::exists(out / "clip.f1.mp4.ytdl"));
-}
-
 TEST_F(DownloadJob, CancelStopsAYtDlpThatIgnoresTerm) {
     downloads("partial.mp4");
     tools.script("yt-dlp", "hold", "");
@@ -485,7 +387,7 @@ TEST_F(DownloadJob, CancelStopsAYtDlpThatIgnoresTerm) {
     EXPECT_TRUE(*cancelled);
     EXPECT_EQ(result.error(), "held");
     EXPECT_EQ(current_pid(), std::nullopt);
-    EXPECT_TRUE(std::filesystem::exists(out / "partial.mp4"));
+    EXPECT_TRUE(std::filesystem::is_empty(out));
     EXPECT_TRUE(temp_is_empty());
 }
 

@@ -1,0 +1,183 @@
+// The download job's folder against stand-in tools: what reaches the user's folder, what
+// a cancel removes, and the folder itself.
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "media/current_job.hpp"
+#include "media/download/download_job_fixture.hpp"
+#include "support/eventually.hpp"
+
+namespace orvel {
+namespace {
+
+using testing::write_file;
+using DownloadJob = testing::DownloadJobTest;
+
+// A file of the run's name that the folder already holds is never replaced, converted or
+// deleted; the answer says that the run's files were not saved, and they wait in the
+// job's folder until the name is free.
+TEST_F(DownloadJob, EarlierFileOfTheSameName) {
+    const auto earlier = out / "clip.mp4";
+    const std::string taken =
+        "같은 이름의 파일이 이미 있어 받은 파일을 저장하지 않았습니다 (기존 파일은 그대로 두었습니다). 기존 파일을 "
+        "옮기거나 지운 뒤 다시 시도해주세요: ";
+    write_file(earlier, "the user's earlier download");
+    tools.script("ffmpeg", "bytes", "2048");
+    const struct {
+        const char* format_id;
+        std::vector<std::string> made;  // by yt-dlp, in its folder
+        std::string error;              // empty: succeeds
+        std::set<std::string> left;
+    } cases[] = {
+        {"mp4-1080", {"clip.mp4"}, taken + earlier.string(), {"clip.mp4", "other.mp4"}},
+        {"webm", {"clip.webm"}, "", {"clip.mp4", "clip.webm", "other.mp4"}},
+        // The run's own MP4 is converted, not the earlier one.
+        {"premiere-1080", {"clip.mp4"}, "", {"clip.mp4", "clip.mov", "clip.webm", "other.mp4"}},
+        {"gif", {"clip.mp4"}, "", {"clip.gif", "clip.mov", "clip.mp4", "clip.webm", "other.mp4"}},
+        // A repeat with subtitles and chapters: one taken name, and nothing is written.
+        {"mp4-720",
+         {"other.mp4", "other - 001 a [x].mp4", "clip.en.srt"},
+         taken + (out / "other.mp4").string(),
+         {"clip.gif", "clip.mov", "clip.mp4", "clip.webm", "other.mp4"}},
+    };
+    write_file(out / "other.mp4", "another earlier download");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format_id);
+        std::string made;
+        for (const auto& name : c.made) made += name + "\n";
+        tools.script("yt-dlp", "creates", made);
+        tools.script("yt-dlp", "final", (job(c.format_id) / c.made.front()).string() + "\n");
+        auto r = run(options(c.format_id));
+        EXPECT_EQ(r ? "" : r.error(), c.error);
+        EXPECT_EQ(names_in(out), c.left);
+        EXPECT_EQ(testing::read_file(earlier), "the user's earlier download");
+        EXPECT_EQ(std::filesystem::exists(job(c.format_id)), !c.error.empty());
+    }
+    EXPECT_EQ(testing::read_file(out / "other.mp4"), "another earlier download");
+
+    // Once the name is free, the retry saves what the first run had received.
+    std::filesystem::remove(earlier);
+    tools.script("yt-dlp", "creates", "");
+    tools.script("yt-dlp", "final", (job("mp4-1080") / "clip.mp4").string() + "\n");
+    ASSERT_TRUE(run(options("mp4-1080")).ok());
+    EXPECT_EQ(testing::read_file(earlier), "media\n");
+    EXPECT_FALSE(std::filesystem::exists(job("mp4-1080")));
+}
+
+// A post of several videos: yt-dlp reports each, and each is converted. A path it never
+// wrote (outside the job's folder) is left alone.
+TEST_F(DownloadJob, EveryVideoOfAPostIsConverted) {
+    write_file(out / "earlier.mp4", "the user's");
+    tools.script("ffmpeg", "bytes", "2048");
+    for (const char* format_id : {"gif", "premiere-720"}) {
+        SCOPED_TRACE(format_id);
+        const std::string ext = std::string(format_id) == "gif" ? ".gif" : ".mov";
+        tools.script("yt-dlp", "creates", "one.mp4\ntwo.mp4\n");
+        tools.script("yt-dlp", "final",
+                     (job(format_id) / "one.mp4").string() + "\n" + (out / "earlier.mp4").string() + "\n" +
+                         (job(format_id) / "two.mp4").string() + "\n");
+        auto r = run(options(format_id));
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(names_in(out), (std::set<std::string>{"earlier.mp4", "one" + ext, "two" + ext}));
+        EXPECT_EQ(testing::read_file(out / "earlier.mp4"), "the user's");
+        EXPECT_TRUE(temp_is_empty());
+        for (const auto& name : {"one" + ext, "two" + ext}) std::filesystem::remove(out / name);
+    }
+}
+
+TEST_F(DownloadJob, CancelRemovesTheJobsFolderAndNothingOfTheUsers) {
+    // Another program's partial file, an earlier download of the same video and an
+    // earlier partial file of its name: none of them is the run's.
+    write_file(out / "browser.zip.part", "another program's download under way");
+    write_file(out / "clip.webm", "an earlier, finished download of the same video");
+    write_file(out / "clip.mp4.part", "whoever wrote it");
+    std::string made;
+    for (const char* name : {"clip.mp4.part", "clip.f1.mp4.part", "clip.f1.mp4.ytdl", "clip.f1.mp4.part-Frag2",
+                             "clip.f1.mp4.part-Frag3.part", "clip.en.srt"}) {
+        made += std::string(name) + "\n";
+    }
+    tools.script("yt-dlp", "creates", made);
+    tools.script("yt-dlp", "hold", "");
+    Result<std::string> result = std::string();
+    std::thread job_thread([&] { result = run(options("mp4-720")); });
+    // The job registers yt-dlp right after starting it: only then can a cancel reach it.
+    ASSERT_TRUE(testing::eventually([] { return current_pid().has_value(); }));
+    ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(tools.bins() / "yt-dlp.holding"); }));
+    EXPECT_EQ(names_in(out), (std::set<std::string>{"browser.zip.part", "clip.mp4.part", "clip.webm"}));
+    EXPECT_EQ(names_in(job("mp4-720")).size(), 6u);
+    auto cancelled = cancel_download();
+    job_thread.join();
+    ASSERT_TRUE(cancelled.ok()) << cancelled.error();
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(names_in(out), (std::set<std::string>{"browser.zip.part", "clip.mp4.part", "clip.webm"}));
+    EXPECT_EQ(testing::read_file(out / "browser.zip.part"), "another program's download under way");
+    EXPECT_TRUE(temp_is_empty());
+
+    // The same run failing on its own keeps its partial files for yt-dlp to resume.
+    std::filesystem::remove(tools.bins() / "yt-dlp.hold");
+    tools.script("yt-dlp", "exit", "1");
+    tools.script("yt-dlp", "stderr", "ERROR: unable to download video data: HTTP Error 503\n");
+    EXPECT_EQ(run(options("mp4-720")).error(), "ERROR: unable to download video data: HTTP Error 503");
+    EXPECT_TRUE(std::filesystem::exists(job("mp4-720") / "clip.f1.mp4.part-Frag2"));
+    EXPECT_TRUE(std::filesystem::exists(job("mp4-720") / "clip.f1.mp4.ytdl"));
+    EXPECT_EQ(names_in(out), (std::set<std::string>{"browser.zip.part", "clip.mp4.part", "clip.webm"}));
+}
+
+// yt-dlp runs in the job's folder and never learns the user's folder; the folder is the
+// same for the same link, kind and save folder, and another for any other.
+TEST_F(DownloadJob, YtDlpWorksInAFolderOfTheJobsOwn) {
+    tools.script("yt-dlp", "creates", "where.txt\n");
+    ASSERT_TRUE(run(options("mp4-720")).ok());
+    EXPECT_EQ(testing::read_file(out / "where.txt"), "media\n");
+    for (const auto& arg : tools.argv("yt-dlp")) EXPECT_EQ(arg.find(out.string()), std::string::npos) << arg;
+    const auto folder = job("mp4-720");
+    EXPECT_EQ(folder.parent_path(), tools.dir / "tmp");
+    EXPECT_TRUE(folder.filename().string().starts_with("orvelydl-job-"));
+    auto other_link = options("mp4-720");
+    other_link.url = "https://v/2";
+    auto other_folder = options("mp4-720");
+    other_folder.output_dir += "2";
+    const std::set<std::filesystem::path> folders = {folder, job("mp3"), job_folder_path(app.temp_dir, other_link),
+                                                     job_folder_path(app.temp_dir, other_folder)};
+    EXPECT_EQ(folders.size(), 4u);
+}
+
+TEST_F(DownloadJob, FoldersThatCannotBeUsedStopTheJobBeforeYtDlp) {
+    write_file(tools.dir / "a file", "");
+    auto into_a_file = options("mp4-720");
+    into_a_file.output_dir = (tools.dir / "a file" / "sub").string();
+    EXPECT_EQ(run(into_a_file).error(), "Not a directory (os error 20)");
+    EXPECT_FALSE(tools.ran("yt-dlp"));
+
+    // The temporary folder is a file: no job folder can be made.
+    std::filesystem::remove_all(app.temp_dir);
+    write_file(app.temp_dir, "");
+    EXPECT_EQ(run(options("mp4-720")).error(), "Not a directory (os error 20)");
+    EXPECT_FALSE(tools.ran("yt-dlp"));
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(DownloadJob, OldJobFoldersAreSwept) {
+    namespace fs = std::filesystem;
+    const auto old_time = fs::file_time_type::clock::now() - kJobFolderKeep - std::chrono::hours(1);
+    const fs::path old_job = app.temp_dir / "orvelydl-job-0000000000000001";
+    const fs::path written_lately = app.temp_dir / "orvelydl-job-0000000000000002";
+    const fs::path not_a_job = app.temp_dir / "someone-else";
+    for (const auto& dir : {old_job, written_lately, not_a_job}) {
+        fs::create_directories(dir);
+        write_file(dir / "x.mp4.part", "partial");
+        fs::last_write_time(dir / "x.mp4.part", old_time);
+        fs::last_write_time(dir, old_time);
+    }
+    write_file(written_lately / "y.mp4.part", "still coming");
+    fs::last_write_time(written_lately, old_time);
+    ASSERT_TRUE(run(options("mp4-720")).ok());
+    EXPECT_FALSE(fs::exists(old_job));
+    EXPECT_TRUE(fs::exists(written_lately / "x.mp4.part"));
+    EXPECT_TRUE(fs::exists(not_a_job / "x.mp4.part"));
+}
+
+}  // namespace
+}  // namespace orvel

@@ -1,0 +1,194 @@
+// Where a download's files go, with Debian's yt-dlp: into the chosen folder whatever its
+// name, finished or not at all, also when the server fails part-way or the disk is full.
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "media/real_tools.hpp"
+
+namespace orvel {
+namespace {
+
+using nlohmann::json;
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Names that yt-dlp's template language would expand ("%(id)s", "%%") or that its
+// --windows-filenames sanitizing rewrites when they pass through it (the reserved
+// characters, a trailing point or space): the files must land in the folder as named.
+TEST_F(RealTools, TheChosenFolderWhateverItsName) {
+    const char* folders[] = {"Clips: 2024 ?|<>\"* %(id)s %% 100%.", "trailing space "};
+    std::vector<std::string> made;
+    for (const char* name : folders) {
+        SCOPED_TRACE(name);
+        const fs::path folder = out / name;
+        auto o = options("mp4-480");
+        o.output_dir = folder.string();
+        auto r = download_video(app, o);
+        ASSERT_TRUE(r.ok()) << r.error();
+        made.emplace_back(name);
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(files_in_out(), made);  // no look-alike folder beside it
+        o.format_id = "premiere-480";
+        r = download_video(app, o);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(names_in(folder), (std::vector<std::string>{"clip.mov", "clip.mp4"}));
+        // The earlier file is found in that very folder.
+        o.format_id = "mp4-480";
+        EXPECT_EQ(download_video(app, o).error(), already_there(folder / "clip.mp4"));
+        EXPECT_EQ(names_in(folder), (std::vector<std::string>{"clip.mov", "clip.mp4"}));
+        EXPECT_EQ(files_in_out(), made);
+    }
+}
+
+// The server drops the connection half-way, then answers 503 until it recovers. The
+// failure leaves nothing in the folder; the retry resumes from where the first run got
+// and answers "ok" with the whole file and nothing else.
+TEST_F(RealTools, RetryAfterAServerThatFailsPartWay) {
+    const std::string body = testing::read_file(served / "clip.mp4");
+    std::atomic<bool> failing{true};
+    std::atomic<int> requests{0};
+    std::mutex ranges_lock;
+    std::vector<std::string> ranges;
+    server.Get("/flaky.mp4", [&](const httplib::Request& req, httplib::Response& res) {
+        if (requests++ == 0) {
+            const std::size_t half = body.size() / 2;
+            res.set_content_provider(body.size(), "video/mp4",
+                                     [&, half](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset >= half) return false;  // the connection drops
+                                         sink.write(body.data() + offset, half - offset);
+                                         return true;
+                                     });
+            return;
+        }
+        if (failing) {
+            res.status = 503;
+            return;
+        }
+        std::lock_guard hold(ranges_lock);
+        ranges.push_back(req.get_header_value("Range"));
+        res.set_content(body, "video/mp4");
+    });
+    // A site's description, so that every request of the run is the download's own.
+    fs::remove(bins / "yt-dlp");
+    fs::create_symlink(ORVEL_FIXTURES "/described/yt-dlp", bins / "yt-dlp");
+    testing::write_file(bins / "description.json", json{{"id", "flaky"},
+                                                        {"title", "flaky"},
+                                                        {"ext", "mp4"},
+                                                        {"url", url("flaky.mp4")},
+                                                        {"webpage_url", url("flaky.mp4")},
+                                                        {"extractor", "generic"},
+                                                        {"extractor_key", "Generic"}}
+                                                       .dump());
+
+    auto r = download_video(app, options("mp4-720", "flaky.mp4"));
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("503"), std::string::npos) << r.error();
+    EXPECT_TRUE(files_in_out().empty());
+    ASSERT_FALSE(job_folder().empty());
+    EXPECT_EQ(names_in(job_folder()), std::vector<std::string>{"flaky.mp4.part"});
+
+    failing = false;
+    r = download_video(app, options("mp4-720", "flaky.mp4"));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(files_in_out(), std::vector<std::string>{"flaky.mp4"});
+    EXPECT_EQ(testing::read_file(out / "flaky.mp4"), body);
+    EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));
+    std::lock_guard hold(ranges_lock);
+    ASSERT_EQ(ranges.size(), 1u);
+    EXPECT_EQ(ranges[0], "bytes=" + std::to_string(body.size() / 2) + "-");  // resumed
+}
+
+// A post of two videos (a playlist that --no-playlist cannot narrow): each becomes a GIF
+// or a MOV, and no MP4 is left beside them.
+TEST_F(RealTools, EveryVideoOfAPostIsConverted) {
+    fs::copy_file(served / "clip.mp4", served / "two.mp4");
+    const auto video = [&](const char* id, const char* title, const char* file) {
+        return json{{"id", id},
+                    {"title", title},
+                    {"ext", "mp4"},
+                    {"url", url(file)},
+                    {"webpage_url", url(file)},
+                    {"extractor", "generic"},
+                    {"extractor_key", "Generic"}};
+    };
+    const json post{{"_type", "playlist"},
+                    {"id", "post"},
+                    {"title", "post"},
+                    {"webpage_url", url("post")},
+                    {"extractor", "generic"},
+                    {"extractor_key", "Generic"},
+                    {"entries", {video("one", "first video", "clip.mp4"), video("two", "second video", "two.mp4")}}};
+    const fs::path described = tools.dir / "post.json";
+    testing::write_file(described, post.dump());
+    // yt-dlp drops a loaded description's entries unless told to keep them.
+    fs::remove(bins / "yt-dlp");
+    testing::write_file(
+        bins / "yt-dlp",
+        "#!/bin/sh\nexec /usr/bin/yt-dlp --no-clean-info-json --load-info-json '" + described.string() + "' \"$@\"\n",
+        true);
+    const struct {
+        const char* format_id;
+        std::vector<std::string> made;
+    } cases[] = {
+        {"gif", {"first video.gif", "second video.gif"}},
+        {"premiere-720", {"first video.mov", "second video.mov"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format_id);
+        fs::remove_all(out);
+        auto r = download_video(app, options(c.format_id, "post"));
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(files_in_out(), c.made);
+        EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));
+    }
+    EXPECT_EQ(codec_of(out / "second video.mov", "v:0"), "prores");
+}
+
+// A small tmpfs, mounted for the test and gone with it.
+struct SmallDisk {
+    fs::path dir;
+    bool mounted = false;
+    explicit SmallDisk(fs::path at) : dir(std::move(at)) {
+        fs::create_directories(dir);
+        mounted = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=512k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) ::umount2(dir.c_str(), MNT_DETACH);
+    }
+};
+
+// 4 MiB on a disk of 512 KiB: the user's folder there, or the temporary folder. Either
+// way the answer names the lack of space and the user's folder holds nothing.
+TEST_F(RealTools, FullDiskLeavesNothingInTheFolder) {
+    SmallDisk disk(tools.dir / "small");
+    if (!disk.mounted) GTEST_SKIP() << "no tmpfs could be mounted (this needs root)";
+    auto o = options("mp4-best", "slow.mp4");
+    o.output_dir = (disk.dir / "videos").string();
+    auto r = download_video(app, o);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("No space left on device"), std::string::npos) << r.error();
+    EXPECT_TRUE(names_in(disk.dir / "videos").empty());  // no partial copy either
+    // The finished download waits for a retry once there is room.
+    EXPECT_EQ(names_in(job_folder()), std::vector<std::string>{"slow.mp4"});
+
+    AppHandle on_small = app;
+    on_small.temp_dir = disk.dir / "tmp";
+    fs::create_directories(on_small.temp_dir);
+    r = download_video(on_small, options("mp4-best", "slow.mp4"));
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("No space left on device"), std::string::npos) << r.error();
+    EXPECT_TRUE(files_in_out().empty());
+}
+
+}  // namespace
+}  // namespace orvel
