@@ -147,11 +147,14 @@ topmost() {
 
 # Another program's window over the whole screen, active: what a user works in meanwhile.
 cover() {
-    xmessage -name orvel-test-other -geometry 1200x1000+0+0 'another window' &
-    other=$!
+    if [[ -z $other ]]; then
+        xmessage -name orvel-test-other -geometry 1200x1000+0+0 'another window' &
+        other=$!
+    fi
     local away=
     for _ in $(seq 1 1200); do
         away=$(xdotool search --onlyvisible --classname orvel-test-other 2>/dev/null | head -1)
+        [[ -n $away ]] && xdotool windowactivate "$away" 2>/dev/null
         [[ -n $away && $(active) == "$away" ]] && return
         sleep 0.1
     done
@@ -227,6 +230,7 @@ single)
     wait_back "after Ctrl+W"
     "$x_close" "$win" || fail "cannot send the close request"
     wait_hidden "a close request"
+    cover
     second_launch "after a close request"
     wait_back "after a close request"
     echo "ok: second launches ended with 0, one copy runs, each brought the hidden window back on top and active"
