@@ -15,8 +15,8 @@ void on_response(GtkDialog* box, gint response, gpointer data) {
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* question, gpointer data) {
     if (webkit_script_dialog_get_dialog_type(question) != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
     GtkWindow* window = static_cast<Shell*>(data)->window;
-    GtkWidget* box = gtk_message_dialog_new(window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL), GTK_MESSAGE_QUESTION,
-                                            GTK_BUTTONS_NONE, "%s", webkit_script_dialog_get_message(question));
+    GtkWidget* box = gtk_message_dialog_new(window, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
+                                            webkit_script_dialog_get_message(question));
     gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(window));
     gtk_dialog_add_buttons(GTK_DIALOG(box), "취소", GTK_RESPONSE_CANCEL, "확인", GTK_RESPONSE_OK, nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
