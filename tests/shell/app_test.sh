@@ -9,6 +9,9 @@
 #                                    Ctrl+W and again after a close request, a second launch
 #                                    brings the window back, above another window and focused;
 #                                    each second launch ends with 0 and one process runs
+#   app_test.sh tray APP             the same with an XEmbed tray (trayer): a second launch
+#                                    brings the hidden window back and active, and so does a
+#                                    left click on the tray icon
 #   app_test.sh first-frame APP      under a window manager: from the window's first mapped
 #                                    frame until the page has rendered, no frame is light
 #   app_test.sh no-display APP       without a display: exit code 101, a message on standard
@@ -17,9 +20,10 @@ set -uo pipefail
 mode=$1 app=$2
 title='Orvel 유튜브 다운로더'
 work=$(mktemp -d)
-pid= wm= other=
+pid= wm= other= tray=
 cleanup() {
     [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [[ -n $tray ]] && kill "$tray" 2>/dev/null && wait "$tray" 2>/dev/null
     [[ -n $other ]] && kill "$other" 2>/dev/null && wait "$other" 2>/dev/null
     [[ -n $wm ]] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
     # The web view's helper processes may still be writing their caches for a moment.
@@ -161,12 +165,16 @@ cover() {
     fail "the other window did not become active"
 }
 
+# Waits until the window is shown and active, and (unless ANYWHERE is given) the top-most
+# client; a tray panel is kept above every client, so with one the stacking says nothing.
 wait_back() {
+    local anywhere=${2:-}
     for _ in $(seq 1 1200); do
-        [[ $(map_state) == IsViewable && $(active) == "$win" && $(topmost) == "$win" ]] && return
+        [[ $(map_state) == IsViewable && $(active) == "$win" ]] &&
+            [[ -n $anywhere || $(topmost) == "$win" ]] && return
         sleep 0.1
     done
-    fail "the window is not back, on top and active after a second launch $1" \
+    fail "the window is not back and active after $1" \
         "(map state $(map_state), active $(active), top $(topmost), window $win)"
 }
 
@@ -227,13 +235,47 @@ single)
     wait_hidden "Ctrl+W"
     cover
     second_launch "after Ctrl+W"
-    wait_back "after Ctrl+W"
+    wait_back "a second launch after Ctrl+W"
     "$x_close" "$win" || fail "cannot send the close request"
     wait_hidden "a close request"
     cover
     second_launch "after a close request"
-    wait_back "after a close request"
+    wait_back "a second launch after a close request"
     echo "ok: second launches ended with 0, one copy runs, each brought the hidden window back on top and active"
+    ;;
+tray)
+    start_wm
+    trayer --edge top --align right --widthtype request --height 24 >"$work/tray" 2>&1 &
+    tray=$!
+    # The panel is shown once it manages the tray.
+    panel=
+    for _ in $(seq 1 1200); do
+        panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1)
+        [[ -n $panel ]] && break
+        kill -0 "$tray" 2>/dev/null || fail "the tray ended: $(cat "$work/tray")"
+        sleep 0.1
+    done
+    [[ -n $panel ]] || fail "the tray panel was not shown"
+    start
+    wait_rendered
+    icon=
+    for _ in $(seq 1 1200); do
+        icon=$(xdotool search --onlyvisible --classname main-tray 2>/dev/null | head -1)
+        [[ -n $icon ]] && break
+        sleep 0.1
+    done
+    [[ -n $icon ]] || fail "no tray icon in the tray"
+    press ctrl+w
+    wait_hidden "Ctrl+W"
+    cover
+    second_launch "with a tray"
+    wait_back "a second launch with a tray" anywhere
+    press ctrl+w
+    wait_hidden "Ctrl+W"
+    cover
+    xdotool mousemove --window "$icon" 8 8 click 1 || fail "cannot click the tray icon"
+    wait_back "a left click on the tray icon" anywhere
+    echo "ok: with a tray, a second launch and the tray icon each brought the hidden window back, active"
     ;;
 first-frame)
     start_wm
