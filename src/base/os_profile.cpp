@@ -5,8 +5,8 @@
 namespace orvel {
 
 namespace {
-constexpr OsProfile kLinux{Os::linux, "linux", "xdg-open", false, {"linux-x86_64", "linux-universal"}, ".deb"};
-constexpr OsProfile kMacos{Os::macos, "macos", "open", true, {"macos-x86_64", "macos-universal"}, ".dmg"};
+constexpr OsProfile kLinux{Os::linux, "linux", "xdg-open", false, {"linux-x86_64", "linux-universal"}, ".deb", true};
+constexpr OsProfile kMacos{Os::macos, "macos", "open", true, {"macos-x86_64", "macos-universal"}, ".dmg", false};
 
 std::string env_or_empty(const char* name) {
     const char* v = std::getenv(name);

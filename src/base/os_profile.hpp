@@ -19,6 +19,10 @@ struct OsProfile {
     bool signs_tools;                   // finalising a tool runs xattr and codesign
     std::array<std::string_view, 2> version_entry_keys;  // tried in this order
     std::string_view installer_suffix;  // compared case-insensitively
+    // Whether launching the running application again shows its hidden window. Many Linux
+    // desktops have no tray, so a relaunch is the one way back there; every Mac has the
+    // menu-bar icon, and an activation there leaves a hidden window hidden.
+    bool relaunch_shows_hidden;
 };
 
 const OsProfile& os_profile(Os os);

@@ -3,11 +3,10 @@
 namespace orvel::shell {
 namespace {
 
-// A later launch activates the running copy. There is no reopen handling: as with an
-// application's activation on macOS, a shown window comes forward and a hidden one stays hidden.
+// A later launch activates the running copy.
 void on_activate(GApplication*, gpointer data) {
-    GtkWindow* window = static_cast<Shell*>(data)->window;
-    if (window && gtk_widget_get_visible(GTK_WIDGET(window))) gtk_window_present(window);
+    const auto& shell = *static_cast<Shell*>(data);
+    if (shell.app.find_window) handle_relaunch(shell.app, *shell.handle->os);
 }
 
 std::string take_message(GError* error) {

@@ -2,13 +2,29 @@
 
 namespace orvel::shell {
 
+namespace {
+
+void bring_back(const WindowOps& window) {
+    // Each step runs even when the one before it failed.
+    (void)window.show();
+    (void)window.unminimize();
+    (void)window.set_focus();
+}
+
+}  // namespace
+
 void show_main_window(const ShellApp& app) {
+    if (auto window = app.find_window(kMainWindow)) bring_back(*window);
+}
+
+void handle_relaunch(const ShellApp& app, const OsProfile& profile) {
     auto window = app.find_window(kMainWindow);
     if (!window) return;
-    // Each step runs even when the one before it failed.
-    (void)window->show();
-    (void)window->unminimize();
-    (void)window->set_focus();
+    if (profile.relaunch_shows_hidden) {
+        bring_back(*window);
+    } else if (window->visible()) {
+        (void)window->set_focus();
+    }
 }
 
 void handle_tray_menu(const ShellApp& app, std::string_view item_id) {

@@ -6,11 +6,14 @@
 #include <optional>
 #include <string_view>
 
+#include "base/os_profile.hpp"
+
 namespace orvel::shell {
 
-// One window's operations; each reports whether it worked.
+// One window's operations; each reports whether it worked, and `visible` whether the
+// window is shown (not hidden; a minimized window counts as shown).
 struct WindowOps {
-    std::function<bool()> show, hide, unminimize, set_focus;
+    std::function<bool()> show, hide, unminimize, set_focus, visible;
 };
 
 struct ShellApp {
@@ -40,6 +43,9 @@ inline constexpr std::string_view kMainWindow = "main";
 void show_main_window(const ShellApp& app);
 void handle_tray_menu(const ShellApp& app, std::string_view item_id);
 void handle_tray_click(const ShellApp& app, const TrayEvent& event);
+// A later launch of the program asks the running copy to activate: the profile decides
+// whether a hidden window comes back; a shown one always comes forward with the focus.
+void handle_relaunch(const ShellApp& app, const OsProfile& profile);
 // Installed on the main window with its own copy of the window's operations.
 void hide_on_close(const WindowOps& window, WindowEvent& event);
 

@@ -7,6 +7,8 @@
 #include "shell/navigation.hpp"
 #include "shell/rendering.hpp"
 #include "shell/scheme.hpp"
+#include "shell/script_dialog.hpp"
+#include "shell/theme.hpp"
 
 namespace orvel::shell {
 namespace {
@@ -75,6 +77,7 @@ WindowOps window_ops(GtkWindow* window) {
         .hide = [window] { gtk_widget_hide(GTK_WIDGET(window)); return true; },
         .unminimize = [window] { gtk_window_deiconify(window); return true; },
         .set_focus = [window] { gtk_window_present(window); return true; },
+        .visible = [window] { return gtk_widget_get_visible(GTK_WIDGET(window)) != FALSE; },
     };
 }
 
@@ -106,6 +109,7 @@ Status create_main_window(Shell& shell, bool automation) {
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
     g_signal_connect(shell.view, "create", G_CALLBACK(on_create), &shell);
     g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
+    install_script_dialogs(shell);
 
     shell.window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(shell.window, std::string(def.title).c_str());
@@ -118,6 +122,7 @@ Status create_main_window(Shell& shell, bool automation) {
     gtk_window_set_decorated(shell.window, def.decorations);
     gtk_window_set_deletable(shell.window, def.closable);
     gtk_window_set_icon(shell.window, shell.icon);
+    paint_page_background(shell.window, shell.view);
     gtk_container_add(GTK_CONTAINER(shell.window), GTK_WIDGET(shell.view));
 
     if (shell.before_load) shell.before_load(shell);

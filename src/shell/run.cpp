@@ -13,6 +13,7 @@
 #include "shell/main_window.hpp"
 #include "shell/setup_app.hpp"
 #include "shell/shortcuts.hpp"
+#include "shell/theme.hpp"
 
 namespace orvel::shell {
 namespace {
@@ -78,6 +79,7 @@ int run(std::function<void(Shell&)> before_load, const RunOptions& options) {
     if (!context) return fail_start(context.error());
 
     if (!gtk_init_check(nullptr, nullptr)) return fail_start("running the application failed: cannot open the display");
+    prefer_dark_theme();
 
     // Lives until the process ends: command threads may still emit or answer after a quit.
     auto* shell = new Shell(std::move(*context));

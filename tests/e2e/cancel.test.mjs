@@ -7,6 +7,7 @@ import { existsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeWorld, readdirSync, sleep, waitFor } from './lib/world.mjs';
 import { enterLink, queueRows, waitForRows } from './lib/page.mjs';
+import { TITLE, dialogOf, pressKey, windowsOf } from './lib/x11.mjs';
 
 test('cancelling a rate-limited download stops it and marks the row', async () => {
   const world = await makeWorld('cancel');
@@ -34,15 +35,25 @@ test('cancelling a rate-limited download stops it and marks the row', async () =
   assert.deepEqual(files(), ['big.webm']);
   await world.shot('downloading', '.queue-card');
 
-  // Declining first changes nothing.
+  // The question is the application's own dialog, modal over its window and titled with
+  // its name; Escape declines it, which changes nothing.
+  const pid = world.appPid();
+  const [main] = windowsOf(pid);
   await s.click('.btn-cancel');
-  assert.equal(await s.alertText(), '진행 중인 다운로드를 취소하시겠습니까?\n받던 임시 파일은 자동 정리됩니다.');
-  await s.cmd('POST', '/alert/dismiss', {});
+  const asked = await waitFor('the confirmation dialog', () => dialogOf(pid));
+  const { owner, title, modal } = asked;
+  assert.deepEqual({ owner, title, modal }, { owner: main, title: TITLE, modal: true });
+  await sleep(400);
+  world.shotWindow('cancel-question', asked.id);
+  pressKey(asked.id, 'Escape');
+  await waitFor('the dialog to close', () => !dialogOf(pid));
   await sleep(1000);
   assert.equal((await queueRows(s))[0].status, 'downloading');
 
+  // Enter takes the default answer, "확인".
   await s.click('.btn-cancel');
-  await s.acceptAlert();
+  pressKey((await waitFor('the confirmation dialog again', () => dialogOf(pid))).id, 'Return');
+  await waitFor('the dialog to close', () => !dialogOf(pid));
   const [row] = await waitForRows(s, 'the row to fail', (rows) => rows[0]?.status === 'failed');
   assert.equal(row.error, '사용자가 취소함');
   assert.equal(row.badges[1], '⚠ 실패');

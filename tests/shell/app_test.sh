@@ -4,18 +4,28 @@
 #                                    renders, a close request hides it and the process lives on
 #   app_test.sh keys APP             with the window focused, Ctrl+W hides it and the process
 #                                    lives on; in a new run Ctrl+Q ends the process with 0
-#   app_test.sh single APP           a second launch, while the window is shown and again
-#                                    while it is hidden, ends with 0 and leaves one process;
-#                                    the window stays as it was
+#   app_test.sh single APP X_CLOSE   under a window manager and without a tray: a second
+#                                    launch while the window is shown leaves it shown; after
+#                                    Ctrl+W and again after a close request, a second launch
+#                                    brings the window back, above another window and focused;
+#                                    each second launch ends with 0 and one process runs
+#   app_test.sh tray APP             the same with an XEmbed tray (trayer): a second launch
+#                                    brings the hidden window back and active, and so does a
+#                                    left click on the tray icon
+#   app_test.sh first-frame APP      under a window manager: from the window's first mapped
+#                                    frame until the page has rendered, no frame is light
 #   app_test.sh no-display APP       without a display: exit code 101, a message on standard
 #                                    error, nothing on standard output
 set -uo pipefail
 mode=$1 app=$2
 title='Orvel 유튜브 다운로더'
 work=$(mktemp -d)
-pid=
+pid= wm= other= tray=
 cleanup() {
     [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [[ -n $tray ]] && kill "$tray" 2>/dev/null && wait "$tray" 2>/dev/null
+    [[ -n $other ]] && kill "$other" 2>/dev/null && wait "$other" 2>/dev/null
+    [[ -n $wm ]] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
     # The web view's helper processes may still be writing their caches for a moment.
     for _ in $(seq 1 50); do
         rm -rf "$work" 2>/dev/null && break
@@ -43,16 +53,30 @@ fi
 
 shown() { xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1; }
 
-# Starts the application in the background and waits for its window (in $win).
+# A window manager as on a desktop (it decides stacking and the active window), no tray.
+start_wm() {
+    openbox --sm-disable >"$work/wm" 2>&1 &
+    wm=$!
+    for _ in $(seq 1 600); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+        kill -0 "$wm" 2>/dev/null || fail "the window manager ended: $(cat "$work/wm")"
+        sleep 0.1
+    done
+    fail "the window manager did not start"
+}
+
+# Starts the application in the background and waits for its window (in $win), looking
+# every STEP seconds (default 0.1) for up to 120 s.
 start() {
+    local step=${1:-0.1}
     "$app" >"$work/out" 2>"$work/err" &
     pid=$!
     win=
-    for _ in $(seq 1 1200); do
+    for _ in $(seq 1 "$(awk -v s="$step" 'BEGIN { print int(120 / s) }')"); do
         win=$(shown)
         [[ -n $win ]] && return
         kill -0 "$pid" 2>/dev/null || fail "the application ended early"
-        sleep 0.1
+        sleep "$step"
     done
     fail "no visible window"
 }
@@ -117,6 +141,43 @@ second_launch() {
     [[ $(copies) == 1 ]] || fail "$(copies) copies run after a second launch $1"
 }
 
+# The window manager's active window and its top-most client, as window numbers.
+active() { xdotool getactivewindow 2>/dev/null; }
+topmost() {
+    local top
+    top=$(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*[ ,]\(0x[0-9a-f]*\)$/\1/p')
+    [[ -n $top ]] && printf '%d\n' "$top"
+}
+
+# Another program's window over the whole screen, active: what a user works in meanwhile.
+cover() {
+    if [[ -z $other ]]; then
+        xmessage -name orvel-test-other -geometry 1200x1000+0+0 'another window' &
+        other=$!
+    fi
+    local away=
+    for _ in $(seq 1 1200); do
+        away=$(xdotool search --onlyvisible --classname orvel-test-other 2>/dev/null | head -1)
+        [[ -n $away ]] && xdotool windowactivate "$away" 2>/dev/null
+        [[ -n $away && $(active) == "$away" ]] && return
+        sleep 0.1
+    done
+    fail "the other window did not become active"
+}
+
+# Waits until the window is shown and active, and (unless ANYWHERE is given) the top-most
+# client; a tray panel is kept above every client, so with one the stacking says nothing.
+wait_back() {
+    local anywhere=${2:-}
+    for _ in $(seq 1 1200); do
+        [[ $(map_state) == IsViewable && $(active) == "$win" ]] &&
+            [[ -n $anywhere || $(topmost) == "$win" ]] && return
+        sleep 0.1
+    done
+    fail "the window is not back and active after $1" \
+        "(map state $(map_state), active $(active), top $(topmost), window $win)"
+}
+
 case $mode in
 window)
     x_close=$3
@@ -164,16 +225,80 @@ keys)
     echo "ok: Ctrl+W hid the window and the process lived on; Ctrl+Q ended it with 0"
     ;;
 single)
+    x_close=$3
+    start_wm
     start
     wait_rendered
     second_launch "while the window is shown"
     [[ $(map_state) == IsViewable ]] || fail "the window is not shown after a second launch"
     press ctrl+w
     wait_hidden "Ctrl+W"
-    second_launch "while the window is hidden"
-    sleep 1
-    [[ $(map_state) == IsUnMapped ]] || fail "a second launch brought the hidden window back"
-    echo "ok: second launches ended with 0, one copy runs, the hidden window stayed hidden"
+    cover
+    second_launch "after Ctrl+W"
+    wait_back "a second launch after Ctrl+W"
+    "$x_close" "$win" || fail "cannot send the close request"
+    wait_hidden "a close request"
+    cover
+    second_launch "after a close request"
+    wait_back "a second launch after a close request"
+    echo "ok: second launches ended with 0, one copy runs, each brought the hidden window back on top and active"
+    ;;
+tray)
+    start_wm
+    trayer --edge top --align right --widthtype request --height 24 >"$work/tray" 2>&1 &
+    tray=$!
+    # The panel is shown once it manages the tray.
+    panel=
+    for _ in $(seq 1 1200); do
+        panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1)
+        [[ -n $panel ]] && break
+        kill -0 "$tray" 2>/dev/null || fail "the tray ended: $(cat "$work/tray")"
+        sleep 0.1
+    done
+    [[ -n $panel ]] || fail "the tray panel was not shown"
+    start
+    wait_rendered
+    icon=
+    for _ in $(seq 1 1200); do
+        icon=$(xdotool search --onlyvisible --classname main-tray 2>/dev/null | head -1)
+        [[ -n $icon ]] && break
+        sleep 0.1
+    done
+    [[ -n $icon ]] || fail "no tray icon in the tray"
+    press ctrl+w
+    wait_hidden "Ctrl+W"
+    cover
+    second_launch "with a tray"
+    wait_back "a second launch with a tray" anywhere
+    press ctrl+w
+    wait_hidden "Ctrl+W"
+    cover
+    xdotool mousemove --window "$icon" 8 8 click 1 || fail "cannot click the tray icon"
+    wait_back "a left click on the tray icon" anywhere
+    echo "ok: with a tray, a second launch and the tray icon each brought the hidden window back, active"
+    ;;
+first-frame)
+    start_wm
+    start 0.01
+    # Every frame that can be taken, from the first mapping until three show the rendered
+    # page; a frame is light when its mean brightness is above one half (the page's
+    # background is near black, the toolkit's default window background near white).
+    frames=0 rendered=0
+    for _ in $(seq 1 2400); do
+        xwd -silent -id "$win" >"$work/frame.xwd" 2>/dev/null || continue
+        read -r colours mean < <(convert "xwd:$work/frame.xwd" -format '%k %[fx:mean]\n' info: 2>/dev/null)
+        [[ -n $mean ]] || continue
+        frames=$((frames + 1))
+        ((frames == 1)) && first=$mean
+        if awk -v m="$mean" 'BEGIN { exit !(m > 0.5) }'; then
+            cp "$work/frame.xwd" "${TMPDIR:-/tmp}/orvel-light-frame.xwd"
+            fail "frame $frames is light: mean brightness $mean, $colours colours (kept as ${TMPDIR:-/tmp}/orvel-light-frame.xwd)"
+        fi
+        ((colours > 16)) && rendered=$((rendered + 1))
+        ((rendered >= 3)) && break
+    done
+    ((rendered >= 3)) || fail "the page did not render in $frames frames"
+    echo "ok: $frames frames from the first mapping, none light (first frame's mean brightness $first)"
     ;;
 *)
     fail "unknown mode $mode"

@@ -148,14 +148,6 @@ export class Session {
     return this.exec('const e = document.querySelector(arguments[0]); return e ? e.value : null;', css);
   }
 
-  alertText() {
-    return this.cmd('GET', '/alert/text');
-  }
-
-  acceptAlert() {
-    return this.cmd('POST', '/alert/accept', {});
-  }
-
   async screenshot(file) {
     const data = await this.cmd('GET', '/screenshot');
     await writeFile(file, Buffer.from(data, 'base64'));

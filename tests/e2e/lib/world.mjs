@@ -12,6 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { ensureVideos } from './media.mjs';
 import { startServer } from './servers.mjs';
 import { newSession, sleep, startDriver, waitFor } from './webdriver.mjs';
+import { captureWindow } from './x11.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
 export const appBinary = process.env.ORVEL_E2E_APP || join(repo, 'build/OrvelDownloader-e2e');
@@ -172,6 +173,15 @@ export async function makeWorld(name, { tools = 'installed', maker = {} } = {}) 
       shots += 1;
       await session.screenshot(join(artifacts, `${String(shots).padStart(2, '0')}-${label}.png`));
     },
+
+    // Captures a native window of the application (a dialog) as the screen shows it.
+    shotWindow(label, id) {
+      shots += 1;
+      captureWindow(id, join(artifacts, `${String(shots).padStart(2, '0')}-${label}.png`));
+    },
+
+    // The process id of the running application.
+    appPid: () => appProcesses(dirs.home)[0],
 
     // Process ids of tools run from this world's tools folder that are still alive.
     toolProcesses: () => processesWhere((cmdline) => cmdline.some((arg) => arg.startsWith(dirs.tools))),

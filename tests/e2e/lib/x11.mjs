@@ -1,8 +1,9 @@
-// The X display around the application: the clipboard (xclip) and the input focus (xdotool).
+// The X display around the application: the clipboard (xclip), the input focus and keys
+// (xdotool), the application's dialogs (xprop) and window captures (ImageMagick).
 import { execFileSync, spawn } from 'node:child_process';
 import { sleep, waitFor } from './webdriver.mjs';
 
-const TITLE = 'Orvel 유튜브 다운로더';
+export const TITLE = 'Orvel 유튜브 다운로더';
 
 function search(...args) {
   try {
@@ -15,6 +16,53 @@ function search(...args) {
 
 // The visible windows of a process (GTK sets their _NET_WM_PID).
 export const windowsOf = (pid) => search('--pid', String(pid));
+
+const xprop = (id) => execFileSync('xprop', ['-id', id], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+const windowName = (id) => execFileSync('xdotool', ['getwindowname', id], { stdio: ['ignore', 'pipe', 'ignore'] }).toString().trim();
+
+// The process's shown dialog (a window transient for another, its main window): its id,
+// title, owner and whether it asks the window manager to keep it modal; or null.
+export function dialogOf(pid) {
+  for (const id of windowsOf(pid)) {
+    let props;
+    try {
+      props = xprop(id);
+    } catch {
+      continue;  // gone meanwhile
+    }
+    const owner = /WM_TRANSIENT_FOR\(WINDOW\): window id # (0x[0-9a-f]+)/.exec(props);
+    if (!owner) continue;
+    return {
+      id,
+      owner: String(Number(owner[1])),
+      title: windowName(id),
+      modal: /_NET_WM_STATE\(ATOM\) = .*_NET_WM_STATE_MODAL/.test(props),
+    };
+  }
+  return null;
+}
+
+// Presses `key` with the input focus on the window `id`, as a user would.
+export function pressKey(id, key) {
+  execFileSync('xdotool', ['windowfocus', '--sync', id]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', key]);
+}
+
+// Clicks the left button at (x, y) inside the window `id`, as a user would.
+export function clickIn(id, x, y) {
+  execFileSync('xdotool', ['mousemove', '--window', id, String(x), String(y), 'click', '1']);
+}
+
+// The mean brightness (0 black to 1 white) of the window `id` as the screen shows it.
+export function brightness(id) {
+  const picture = execFileSync('import', ['-window', id, 'png:-'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  return Number(execFileSync('convert', ['png:-', '-format', '%[fx:mean]', 'info:'], { input: picture }).toString());
+}
+
+// Writes the window `id` as it is shown on the screen to `file` (PNG).
+export function captureWindow(id, file) {
+  execFileSync('import', ['-window', id, file], { stdio: 'ignore' });
+}
 
 // Puts `text` on the clipboard; xclip keeps serving it until stop() ends that one process.
 export async function ownClipboard(text) {

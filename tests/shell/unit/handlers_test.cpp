@@ -13,6 +13,7 @@ struct FakeApp {
     std::vector<std::string> calls;
     bool has_window = true;
     bool fail_show = false;
+    bool visible = true;
     std::vector<int> exits;
 
     WindowOps ops() {
@@ -22,7 +23,8 @@ struct FakeApp {
                 return ok;
             };
         };
-        return {record("show", !fail_show), record("hide", true), record("unminimize", true), record("focus", true)};
+        return {record("show", !fail_show), record("hide", true), record("unminimize", true), record("focus", true),
+                record("visible", visible)};
     }
 
     ShellApp app() {
@@ -102,6 +104,32 @@ TEST(TrayClick, OnlyTheReleasedLeftClickShowsTheWindow) {
         FakeApp fake;
         handle_tray_click(fake.app(), cases[i].event);
         EXPECT_EQ(fake.calls, cases[i].shows ? kShown : Calls{}) << "case " << i;
+        EXPECT_TRUE(fake.exits.empty());
+    }
+}
+
+TEST(Relaunch, OnLinuxBringsTheWindowBackAndOnMacosOnlyFocusesAShownOne) {
+    struct Case {
+        Os os;
+        bool has_window, visible;
+        Calls calls;
+    };
+    const std::vector<Case> cases = {
+        // Without a tray a relaunch is the way back to a hidden window.
+        {Os::linux, true, false, kShown},
+        {Os::linux, true, true, kShown},
+        {Os::linux, false, false, {"find main"}},
+        // A hidden window stays hidden; a shown one comes forward.
+        {Os::macos, true, false, {"find main", "visible"}},
+        {Os::macos, true, true, {"find main", "visible", "focus"}},
+        {Os::macos, false, false, {"find main"}},
+    };
+    for (const auto& c : cases) {
+        FakeApp fake;
+        fake.has_window = c.has_window;
+        fake.visible = c.visible;
+        handle_relaunch(fake.app(), os_profile(c.os));
+        EXPECT_EQ(fake.calls, c.calls) << os_profile(c.os).name << " visible " << c.visible;
         EXPECT_TRUE(fake.exits.empty());
     }
 }
