@@ -281,11 +281,15 @@ bool drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err, con
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
             if (n > 0) {
-                if (i == 0 && overflowed) continue;
                 if (i == 0 && limits && static_cast<std::size_t>(n) > limits->out - out.size()) {
                     overflowed = true;
                     std::string().swap(out);
                     if (on_overflow) on_overflow();
+                    // Closed rather than drained: whatever still writes there (a child
+                    // that outlived the stop) fails at once instead of running on.
+                    ::close(fds[i].fd);
+                    fds[i].fd = -1;
+                    --open;
                     continue;
                 }
                 sinks[i]->append(buf, static_cast<std::size_t>(n));

@@ -116,10 +116,9 @@ std::string output_limit_text(const std::filesystem::path& program, std::size_t 
 Result<Output> run_collect(SpawnSpec spec, OutputLimits limits = {});
 
 // Reads both pipes to their end concurrently; closes them. With `limits`, standard error
-// keeps only its end and standard output stops growing at its limit: `out` is then
-// emptied, `on_overflow` is called once (to stop the tool) and the pipes are still read
-// to their end, so that the tool never blocks on them. False when standard output went
-// beyond its limit.
+// keeps only its end, and standard output beyond its limit empties `out`, calls
+// `on_overflow` once (to stop the tool) and is closed, so that nothing blocks on it.
+// False when standard output went beyond its limit.
 bool drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err,
                  const std::optional<OutputLimits>& limits = std::nullopt,
                  const std::function<void()>& on_overflow = {});
