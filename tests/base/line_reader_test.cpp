@@ -1,4 +1,5 @@
-// The line reader of tool output, fed through a real pipe by a writer thread.
+// The line reader of tool output, fed through a real pipe by a writer thread that can
+// write more than a pipe holds (its plain line splitting is tested in text_test).
 
 #include "base/line_reader.hpp"
 
@@ -52,11 +53,6 @@ Read read_through_pipe(const std::string& input, const std::function<void(std::s
 
 // A pipe holds 64 KiB; this much after a line makes the writer wait for the reader.
 const std::string kMoreThanAPipe(1 << 20, 'f');
-
-TEST(ReadLines, LinesEndingsAndTheLastLine) {
-    const auto r = read_through_pipe("a\r\nb\n\nc\r");
-    EXPECT_EQ(r.lines, (std::vector<std::string>{"a", "b", "", "c\r"}));
-}
 
 TEST(ReadLines, BytesThatAreNotUtf8AreReplacedAndTheReadingGoesOn) {
     const auto r = read_through_pipe("caf\xe9 \xff\xfe\nERROR: real\n" + kMoreThanAPipe + "\nend");

@@ -46,13 +46,13 @@ TEST(LineReader, SplitsOnLineFeedsAndDropsCarriageReturns) {
     EXPECT_EQ(lines_of("a\r\nb\n\nc"), (std::vector<std::string>{"a", "b", "", "c"}));
     // A carriage return alone does not end a line.
     EXPECT_EQ(lines_of("50%\r60%\n"), (std::vector<std::string>{"50%\r60%"}));
-    // Lines longer than the buffer arrive whole.
-    const std::string big(20000, 'x');
-    EXPECT_EQ(lines_of(big + "\nend\n"), (std::vector<std::string>{big, "end"}));
+    // A line as long as the limit arrives whole, though it ends in a second read.
+    const std::string big(kMaxLineBytes, 'x');
+    EXPECT_EQ(lines_of(big + "\r\nend\n"), (std::vector<std::string>{big, "end"}));
 }
 
-TEST(LineReader, StopsSilentlyAtMalformedUtf8) {
-    EXPECT_EQ(lines_of("one\ntw\xff" "o\nthree\n"), (std::vector<std::string>{"one"}));
+TEST(LineReader, ReplacesMalformedUtf8AndReadsOn) {
+    EXPECT_EQ(lines_of("one\ntw\xff" "o\nthree\n"), (std::vector<std::string>{"one", "tw\ufffdo", "three"}));
 }
 
 }  // namespace
