@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Reading is repeatable: nothing depends on earlier calls.
     const auto again = extract_zip_entry(archive, "ffmpeg", kLimit);
     fuzz::expect(again.ok() && *again == *program, "the same archive gives the same program");
-    // A limit of exactly the program's size still holds it; one byte less refuses it.
-    fuzz::expect(extract_zip_entry(archive, "ffmpeg", program->size()).ok(), "a limit of its size holds it");
+    // A limit below what it holds refuses it (the archive may claim more than it holds,
+    // so a limit of exactly its size need not hold it).
     if (!program->empty()) {
         const auto smaller = extract_zip_entry(archive, "ffmpeg", program->size() - 1);
         fuzz::expect(!smaller.ok() && smaller.error().find("허용 크기") != std::string::npos,
