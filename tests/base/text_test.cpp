@@ -1,11 +1,11 @@
 #include "base/text.hpp"
 
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "base/line_reader.hpp"
-
-#include <unistd.h>
 
 namespace orvel {
 namespace {
@@ -24,7 +24,10 @@ TEST(Text, Utf8ValidityAndLossyRepair) {
     EXPECT_TRUE(text::is_valid_utf8("héllo 한국어 🎬"));
     for (const char* bad : {"\xff", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "abc\xe2\x82"})
         EXPECT_FALSE(text::is_valid_utf8(bad)) << bad;
-    EXPECT_EQ(text::lossy_utf8("a\xff" "b"), "a\ufffd" "b");
+    EXPECT_EQ(text::lossy_utf8("a\xff"
+                               "b"),
+              "a\ufffd"
+              "b");
 }
 
 TEST(Text, OsErrorNamesTheNumber) {
@@ -52,7 +55,9 @@ TEST(LineReader, SplitsOnLineFeedsAndDropsCarriageReturns) {
 }
 
 TEST(LineReader, ReplacesMalformedUtf8AndReadsOn) {
-    EXPECT_EQ(lines_of("one\ntw\xff" "o\nthree\n"), (std::vector<std::string>{"one", "tw\ufffdo", "three"}));
+    EXPECT_EQ(lines_of("one\ntw\xff"
+                       "o\nthree\n"),
+              (std::vector<std::string>{"one", "tw\ufffdo", "three"}));
 }
 
 }  // namespace
