@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     const fs::path root = fs::temp_directory_path() / ("orvel-media-bench-" + std::to_string(getpid()));
     const fs::path bins = root / "binaries", served = root / "served", out = root / "out", tmp = root / "tmp";
     for (const auto& d : {bins, served, out, tmp}) fs::create_directories(d);
-    for (const char* tool : {"yt-dlp", "ffmpeg", "ffprobe"}) fs::create_symlink(fs::path("/usr/bin") / tool, bins / tool);
+    for (const char* tool : {"yt-dlp", "ffmpeg", "ffprobe"})
+        fs::create_symlink(fs::path("/usr/bin") / tool, bins / tool);
     {
         std::ofstream big(served / "big.mp4", std::ios::binary);
         const std::string block(1 << 20, '\x5a');
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
     const auto direct_args =
         download_args(opts, download_paths((tmp / "orvelydl-fp-direct.txt").string(), bins.string()));
 
+    // Every progress line of both runs is kept: far beyond the bound of a tool's answer.
+    const OutputLimits kWholeOutput{.out = std::size_t{1} << 30};
     std::vector<double> via_job, direct;
     std::vector<std::string> progress_lines;
     auto run_job = [&] {
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
             spec.program = ORVEL_INVOKE;
             spec.args = {"--data-dir", root.string(), "download_video", opts_json};
             spec.env_overlay = {{"TMPDIR", tmp.string()}};
-            auto run = run_collect(spec);
+            auto run = run_collect(spec, kWholeOutput);
             if (!run || run->status.code != 0) std::fprintf(stderr, "job run failed\n");
         }));
     };
@@ -97,7 +100,7 @@ int main(int argc, char** argv) {
             SpawnSpec spec = make_command(bins / "yt-dlp");
             spec.args = direct_args;
             spec.cwd = out;
-            auto run = run_collect(spec);
+            auto run = run_collect(spec, kWholeOutput);
             if (!run || run->status.code != 0) std::fprintf(stderr, "direct run failed\n");
             if (run && progress_lines.size() < 5000) {
                 std::istringstream in(run->out);

@@ -3,42 +3,91 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "base/text.hpp"
 
 namespace orvel {
+namespace {
+
+// One line being read: up to one byte beyond the limit is held, so that a carriage return
+// that ends a line of exactly kMaxLineBytes does not count as a cut.
+class PendingLine {
+public:
+    void add(const char* data, std::size_t n) {
+        const std::size_t room = kMaxLineBytes + 1 - bytes_.size();
+        if (n > room) {
+            overflowed_ = true;
+            n = room;
+        }
+        bytes_.append(data, n);
+    }
+    bool empty() const { return bytes_.empty() && !overflowed_; }
+
+    // Hands the line over and starts the next one.
+    void deliver(bool ended_by_line_feed, const std::function<void(std::string_view)>& on_line) {
+        // Only a carriage return before a line feed belongs to the line ending; one that
+        // ends the stream is part of the last line.
+        if (ended_by_line_feed && !overflowed_ && !bytes_.empty() && bytes_.back() == '\r') bytes_.pop_back();
+        if (overflowed_ || bytes_.size() > kMaxLineBytes) cut();
+        // A reader runs on a thread of its own, where an exception would end the process:
+        // a line that cannot be handled (no memory for it, say) is dropped, and the
+        // reading goes on so that the tool is never left writing into a closed pipe.
+        try {
+            if (text::is_valid_utf8(bytes_)) {
+                on_line(bytes_);
+            } else {
+                on_line(text::lossy_utf8(bytes_));
+            }
+        } catch (...) {
+        }
+        bytes_.clear();
+        overflowed_ = false;
+    }
+
+private:
+    // Keeps the line's start, without a character that the limit would split.
+    void cut() {
+        std::size_t end = kMaxLineBytes;
+        for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(bytes_[end]) & 0xC0) == 0x80; ++back) {
+            --end;
+        }
+        if ((static_cast<unsigned char>(bytes_[end]) & 0xC0) != 0xC0) end = kMaxLineBytes;
+        bytes_.resize(end);
+        bytes_ += kCutLineMark;
+    }
+
+    std::string bytes_;
+    bool overflowed_ = false;
+};
+
+}  // namespace
 
 void read_lines(int fd, const std::function<void(std::string_view)>& on_line) {
     char buf[8192];
-    std::string pending;
-    // Only a carriage return before a line feed belongs to the line ending; one that ends
-    // the stream is part of the last line.
-    auto deliver = [&](std::string_view line, bool ended_by_line_feed) {
-        if (ended_by_line_feed && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!text::is_valid_utf8(line)) return false;
-        on_line(line);
-        return true;
-    };
+    PendingLine line;
     while (true) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // A last line without a line feed still counts, unless the stream broke.
-            if (n == 0 && !pending.empty()) deliver(pending, false);
+            if (n == 0 && !line.empty()) line.deliver(false, on_line);
             break;
         }
-        pending.append(buf, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        bool stop = false;
-        for (std::size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
-            if (!deliver(std::string_view(pending).substr(start, nl - start), true)) {
-                stop = true;
+        // Each byte is looked at once: only the new bytes are searched for a line feed.
+        const char* at = buf;
+        const char* const end = buf + n;
+        while (at < end) {
+            const auto* nl = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+            if (!nl) {
+                line.add(at, static_cast<std::size_t>(end - at));
                 break;
             }
+            line.add(at, static_cast<std::size_t>(nl - at));
+            line.deliver(true, on_line);
+            at = nl + 1;
         }
-        if (stop) break;
-        pending.erase(0, start);
     }
     ::close(fd);
 }

@@ -144,6 +144,7 @@ Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
         return err(text::os_error(rc));
     }
     child.pid_ = pid;
+    child.group_leader_ = spec.new_process_group;
     child.pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     child.in_fd_ = in.write;
     child.out_fd_ = out.read;
@@ -153,6 +154,7 @@ Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
 
 Subprocess::Subprocess(Subprocess&& o) noexcept
     : pid_(std::exchange(o.pid_, -1)),
+      group_leader_(o.group_leader_),
       pidfd_(std::exchange(o.pidfd_, -1)),
       in_fd_(std::exchange(o.in_fd_, -1)),
       out_fd_(std::exchange(o.out_fd_, -1)),
@@ -216,7 +218,8 @@ Result<std::optional<ExitStatus>> Subprocess::wait_for(std::chrono::milliseconds
             reaped_ = true;
             return err(text::os_error(errno));
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::optional<ExitStatus>();
         if (pidfd_ >= 0) {
             pollfd p{pidfd_, POLLIN, 0};
@@ -229,6 +232,11 @@ Result<std::optional<ExitStatus>> Subprocess::wait_for(std::chrono::milliseconds
 
 bool Subprocess::signal_group(int sig) const { return pid_ > 0 && ::kill(-pid_, sig) == 0; }
 
+void Subprocess::kill_now() const {
+    if (pid_ <= 0) return;
+    if (!group_leader_ || ::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
+}
+
 void restore_child_signal() {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -236,9 +244,33 @@ void restore_child_signal() {
     ::sigaction(SIGCHLD, &dfl, nullptr);
 }
 
-void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
+namespace {
+
+// Keeps about the last `limit` bytes of `text`: trimmed only once it holds twice as much,
+// so that each byte is moved a bounded number of times.
+void keep_end(std::string& text, std::size_t limit, bool final) {
+    if (text.size() <= (final ? limit : 2 * limit)) return;
+    std::size_t cut = text.size() - limit;
+    if (final) {
+        // From the start of a line, when one begins in what is kept.
+        const std::size_t nl = text.find('\n', cut);
+        if (nl != std::string::npos && nl + 1 < text.size()) cut = nl + 1;
+    }
+    text.erase(0, cut);
+}
+
+}  // namespace
+
+std::string output_limit_text(const std::filesystem::path& program, std::size_t limit) {
+    return text::lossy_utf8(program.filename().string()) + "의 출력이 한도(" + text::size_text(limit) +
+           ")를 넘어 실행을 멈췄습니다";
+}
+
+bool drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err, const std::optional<OutputLimits>& limits,
+                 const std::function<void()>& on_overflow) {
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&out, &err};
+    bool overflowed = false;
     char buf[8192];
     int open = (out_fd >= 0) + (err_fd >= 0);
     while (open > 0) {
@@ -250,7 +282,19 @@ void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
             if (n > 0) {
+                if (i == 0 && limits && static_cast<std::size_t>(n) > limits->out - out.size()) {
+                    overflowed = true;
+                    std::string().swap(out);
+                    if (on_overflow) on_overflow();
+                    // Closed rather than drained: whatever still writes there (a child
+                    // that outlived the stop) fails at once instead of running on.
+                    ::close(fds[i].fd);
+                    fds[i].fd = -1;
+                    --open;
+                    continue;
+                }
                 sinks[i]->append(buf, static_cast<std::size_t>(n));
+                if (i == 1 && limits) keep_end(err, limits->err, false);
             } else if (n == 0 || errno != EINTR) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
@@ -261,17 +305,21 @@ void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
     for (auto& f : fds) {
         if (f.fd >= 0) ::close(f.fd);
     }
+    if (limits) keep_end(err, limits->err, true);
+    return !overflowed;
 }
 
-Result<Output> run_collect(SpawnSpec spec) {
+Result<Output> run_collect(SpawnSpec spec, OutputLimits limits) {
     spec.out = Stdio::pipe;
     spec.err = Stdio::pipe;
     auto child = Subprocess::spawn(spec);
     if (!child) return std::move(child).take_error();
     Output o;
-    drain_pipes(child->take_stdout(), child->take_stderr(), o.out, o.err);
+    const bool within =
+        drain_pipes(child->take_stdout(), child->take_stderr(), o.out, o.err, limits, [&child] { child->kill_now(); });
     auto status = child->wait();
     if (!status) return std::move(status).take_error();
+    if (!within) return err(output_limit_text(spec.program, limits.out));
     o.status = *status;
     return o;
 }

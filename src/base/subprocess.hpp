@@ -6,7 +6,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +23,7 @@ enum class Stdio { inherit, null, pipe };
 
 struct SpawnSpec {
     std::filesystem::path program;
-    std::vector<std::string> args;  // after the program name
+    std::vector<std::string> args;                                 // after the program name
     std::vector<std::pair<std::string, std::string>> env_overlay;  // added or replaced
     bool new_process_group = false;  // the child leads a group whose id is its pid
     bool search_path = false;        // look `program` up on PATH
@@ -38,8 +40,8 @@ struct SpawnSpec {
 };
 
 struct ExitStatus {
-    int code = -1;    // exit code, or -1 when ended by a signal
-    int signal = 0;   // the ending signal, or 0
+    int code = -1;   // exit code, or -1 when ended by a signal
+    int signal = 0;  // the ending signal, or 0
     bool success() const { return code == 0; }
 };
 
@@ -74,12 +76,15 @@ public:
     Result<std::optional<ExitStatus>> wait_for(std::chrono::milliseconds limit);
     // Signals the child's process group (the child must lead one).
     bool signal_group(int sig) const;
+    // SIGKILL to the child's group when it leads one, to the child alone otherwise.
+    void kill_now() const;
 
 private:
     Subprocess() = default;
     void close_fds();
 
     pid_t pid_ = -1;
+    bool group_leader_ = false;
     int pidfd_ = -1;
     int in_fd_ = -1, out_fd_ = -1, err_fd_ = -1;
     bool reaped_ = false;
@@ -96,11 +101,28 @@ struct Output {
     std::string err;
 };
 
-// Runs to the end, collecting both streams (out and err are always piped here).
-// Fails with the system's message when the child cannot be started or waited for.
-Result<Output> run_collect(SpawnSpec spec);
+// What a collected run keeps. Standard output is the tool's answer, read whole: beyond its
+// limit the tool is stopped and the run fails. Standard error holds messages whose end
+// says most: only about its last `err` bytes are kept, from the start of a line.
+struct OutputLimits {
+    std::size_t out = std::size_t{64} << 10;  // a version text, a duration, a tool's remark
+    std::size_t err = std::size_t{1} << 20;
+};
 
-// Reads both pipes to their end concurrently; closes them.
-void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err);
+// The failure of a run whose standard output went beyond `limit`.
+std::string output_limit_text(const std::filesystem::path& program, std::size_t limit);
+
+// Runs to the end, collecting both streams (out and err are always piped here). Fails
+// with the system's message when the child cannot be started or waited for, and with
+// output_limit_text when its standard output goes beyond the limit.
+Result<Output> run_collect(SpawnSpec spec, OutputLimits limits = {});
+
+// Reads both pipes to their end concurrently; closes them. With `limits`, standard error
+// keeps only its end, and standard output beyond its limit empties `out`, calls
+// `on_overflow` once (to stop the tool) and is closed, so that nothing blocks on it.
+// False when standard output went beyond its limit.
+bool drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err,
+                 const std::optional<OutputLimits>& limits = std::nullopt,
+                 const std::function<void()>& on_overflow = {});
 
 }  // namespace orvel

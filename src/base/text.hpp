@@ -26,6 +26,9 @@ std::string_view trim_end(std::string_view s);
 bool starts_with(std::string_view s, std::string_view prefix);
 std::string ascii_lower(std::string_view s);
 
+// A byte count for a message: "64 MiB", "16 KiB", or "100 바이트" when neither is whole.
+std::string size_text(std::size_t bytes);
+
 // The system's description of an error number, as the page sees it:
 // "No such file or directory (os error 2)".
 std::string os_error(int errnum);

@@ -11,16 +11,17 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
 #include "app/app_handle.hpp"
 #include "app/config.hpp"
-#include "commands/dispatch.hpp"
 #include "base/bounded_json.hpp"
 #include "base/file_io.hpp"
 #include "base/subprocess.hpp"
+#include "commands/dispatch.hpp"
 #include "wire/records.hpp"
 
 namespace {
@@ -82,10 +83,9 @@ void call(const std::shared_ptr<const AppHandle>& app, const std::string& cmd, j
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    restore_child_signal();
+// Everything but the commands themselves, whose exceptions the dispatcher answers. The
+// single-command form ends the process here; the stream form returns its exit status.
+int run(int argc, char** argv, Pending& pending) {
     std::string data_dir, settings_file, os_name, command, args_text = "{}";
     int i = 1;
     for (; i < argc; ++i) {
@@ -132,7 +132,6 @@ int main(int argc, char** argv) {
         print_line("{\"event\":" + wire::json_string(event) + ",\"payload\":" + payload + "}");
     };
 
-    Pending pending;
     if (command != "-") {
         auto args = parse_bounded_json(args_text);
         if (!args || !args->is_object()) usage("ARGS_JSON must be a JSON object");
@@ -170,7 +169,8 @@ int main(int argc, char** argv) {
         const json& req = *parsed;
         if (req.contains("sleep_ms")) {
             const auto& ms = req["sleep_ms"];
-            if (ms.is_number_unsigned()) std::this_thread::sleep_for(std::chrono::milliseconds(ms.get<std::uint64_t>()));
+            if (ms.is_number_unsigned())
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms.get<std::uint64_t>()));
             continue;
         }
         if (!req.contains("cmd") || !req["cmd"].is_string()) {
@@ -181,6 +181,24 @@ int main(int argc, char** argv) {
         const std::string prefix = "\"id\":" + (req.contains("id") ? req["id"].dump() : std::string("null")) + ",";
         json args = req.contains("args") ? req["args"] : json::object();
         call(app, req["cmd"].get<std::string>(), std::move(args), prefix, pending);
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    restore_child_signal();
+    Pending pending;
+    int status = 1;
+    // What is thrown outside a command (no memory for an input line, say) is answered like
+    // a command's failure; the calls already started still get their answers.
+    try {
+        status = run(argc, argv, pending);
+    } catch (const std::bad_alloc&) {
+        print_line(answer_line("", Result<std::string>(err(std::string(kOutOfMemoryText)))));
+    } catch (const std::exception& e) {
+        print_line(answer_line("", Result<std::string>(err(std::string(kCommandFailedText) + ": " + e.what()))));
     }
     pending.wait_all();
     std::fflush(stdout);

@@ -1,6 +1,8 @@
 #include "commands/dispatch.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
@@ -8,6 +10,38 @@
 #include "base/text.hpp"
 
 namespace orvel {
+namespace {
+
+// The task body. Whatever the command throws becomes its error text: an exception that
+// left the task's thread would end the whole process, every other job with it. The
+// memory a failed command held is released by the time its text is built.
+void answer_call(const AppHandle& app, std::string_view name, const nlohmann::json& args,
+                 const Responder& respond) noexcept {
+    Result<std::string> answer = err(std::string(kCommandFailedText));
+    try {
+        answer = run_command(app, name, args);
+    } catch (const std::bad_alloc&) {
+        answer = err(std::string(kOutOfMemoryText));
+    } catch (const std::exception& e) {
+        try {
+            answer = err(std::string(kCommandFailedText) + ": " + e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    try {
+        respond(std::move(answer));
+    } catch (...) {
+        // The answer itself could not be delivered (no memory to write it, say): a short
+        // one may still get through, and the call must not stay unanswered.
+        try {
+            respond(err(std::string(kCommandFailedText)));
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace
 
 std::string unknown_command_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
@@ -23,7 +57,7 @@ bool dispatch_command(std::shared_ptr<const AppHandle> app, std::string_view nam
     // into the web view's callback would end the process.
     try {
         std::thread([app = std::move(app), name = *it, args = std::move(args), respond] {
-            respond(run_command(*app, name, args));
+            answer_call(*app, name, args, respond);
         }).detach();
     } catch (const std::system_error& e) {
         respond(err(thread_start_error_text(e)));

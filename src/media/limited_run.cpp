@@ -14,19 +14,21 @@ void stop_tool(Subprocess& child) {
     (void)child.wait();
 }
 
-Result<LimitedOutput> run_collect_within(SpawnSpec spec, std::chrono::milliseconds limit) {
+Result<LimitedOutput> run_collect_within(SpawnSpec spec, std::chrono::milliseconds limit, OutputLimits output) {
     spec.out = Stdio::pipe;
     spec.err = Stdio::pipe;
     auto child = Subprocess::spawn(spec);
     if (!child) return std::move(child).take_error();
     LimitedOutput result;
-    std::thread drain([&result, out = child->take_stdout(), er = child->take_stderr()] {
-        drain_pipes(out, er, result.out, result.err);
+    bool within = true;
+    std::thread drain([&, out = child->take_stdout(), er = child->take_stderr()] {
+        within = drain_pipes(out, er, result.out, result.err, output, [&child] { child->kill_now(); });
     });
     auto status = child->wait_for(limit);
     if (status && !*status) stop_tool(*child);
     drain.join();
     if (!status) return std::move(status).take_error();
+    if (!within) return err(output_limit_text(spec.program, output.out));
     result.status = *status;
     return result;
 }

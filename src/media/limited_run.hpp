@@ -22,8 +22,9 @@ struct LimitedOutput {
     std::string err;
 };
 
-// Runs the tool with both streams collected whole, for at most `limit`. Fails with the
-// system's message alone when the tool cannot be started or waited for.
-Result<LimitedOutput> run_collect_within(SpawnSpec spec, std::chrono::milliseconds limit);
+// Runs the tool with both streams collected as run_collect does, for at most `limit`.
+// Fails with the system's message alone when the tool cannot be started or waited for,
+// and with output_limit_text when its standard output goes beyond `output`.
+Result<LimitedOutput> run_collect_within(SpawnSpec spec, std::chrono::milliseconds limit, OutputLimits output = {});
 
 }  // namespace orvel

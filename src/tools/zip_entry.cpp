@@ -25,9 +25,13 @@ bool entry_matches(std::string_view entry, std::string_view name) {
            entry[entry.size() - name.size() - 1] == '/';
 }
 
+std::string too_large_text(std::string_view name, std::size_t max_bytes) {
+    return "zip의 " + std::string(name) + " 항목이 허용 크기(" + text::size_text(max_bytes) + ")보다 큼";
+}
+
 }  // namespace
 
-Result<std::string> extract_zip_entry(std::string_view archive, std::string_view name) {
+Result<std::string> extract_zip_entry(std::string_view archive, std::string_view name, std::size_t max_bytes) {
     zip_error_t error;
     zip_error_init(&error);
     // The source does not own the bytes; the archive is discarded before they go.
@@ -61,6 +65,9 @@ Result<std::string> extract_zip_entry(std::string_view archive, std::string_view
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(found), 0));
     if (!file) return err(zip_error_strerror(zip_get_error(zip.get())));
 
+    // The declared size is the archive's word only: it is checked before it is trusted,
+    // and the content is held to the limit as it is read.
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > max_bytes) return err(too_large_text(name, max_bytes));
     std::string out;
     if (st.valid & ZIP_STAT_SIZE) out.reserve(static_cast<std::size_t>(st.size));
     char buf[1 << 16];
@@ -70,6 +77,7 @@ Result<std::string> extract_zip_entry(std::string_view archive, std::string_view
         // A damaged stream (bad data, CRC mismatch) shows up here; libzip keeps its own
         // text for it, which says more than errno would.
         if (n < 0) return err(zip_error_strerror(zip_file_get_error(file.get())));
+        if (static_cast<std::size_t>(n) > max_bytes - out.size()) return err(too_large_text(name, max_bytes));
         out.append(buf, static_cast<std::size_t>(n));
     }
     return out;

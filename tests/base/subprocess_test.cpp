@@ -1,12 +1,11 @@
 #include "base/subprocess.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 
 #include <algorithm>
-
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -93,7 +92,8 @@ TEST(Subprocess, WaitWithLimitAndGroupSignal) {
     ASSERT_TRUE(status.ok()) << status.error();
     ASSERT_TRUE(status->has_value());
     EXPECT_EQ((*status)->signal, SIGTERM);
-    EXPECT_TRUE(testing::eventually([&] { return !child->signal_group(0); })) << "no process should remain in the group";
+    EXPECT_TRUE(testing::eventually([&] { return !child->signal_group(0); }))
+        << "no process should remain in the group";
 }
 
 TEST(Subprocess, FailedWaitIsTheSystemMessageNeverAnExitCode) {
@@ -138,8 +138,10 @@ TEST(Subprocess, DroppedHandleLeavesTheChildRunningAndReapsIt) {
     pid_t pid = -1;
     {
         // The child ends only when the test lets it, so it is surely running when the handle goes.
-        auto child = Subprocess::spawn(sh("i=0; while [ ! -e '" + go.string() + "' ] && [ $i -lt 12000 ]; do sleep 0.01; "
-                                          "i=$((i + 1)); done; touch '" + marker.string() + "'"));
+        auto child = Subprocess::spawn(sh("i=0; while [ ! -e '" + go.string() +
+                                          "' ] && [ $i -lt 12000 ]; do sleep 0.01; "
+                                          "i=$((i + 1)); done; touch '" +
+                                          marker.string() + "'"));
         ASSERT_TRUE(child.ok());
         pid = child->pid();
     }
@@ -162,6 +164,52 @@ TEST(Subprocess, ChildGetsOnlyTheThreeStandardStreams) {
     for (int fd; fds >> fd;) seen.push_back(fd);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), leaked), leaked == 3 ? 1 : 0) << out->out;
     EXPECT_LE(seen.size(), 4u) << out->out;
+}
+
+// An answer beyond its limit fails the run, whether the tool ends by itself or would
+// write forever: the tool is stopped and its group with it.
+TEST(Subprocess, CollectedAnswerBeyondItsLimitStopsTheTool) {
+    TempDir dir;
+    const std::string grandchild = (dir / "grandchild").string();
+    struct Case {
+        const char* what;
+        std::string script;
+        bool group;
+    };
+    const std::vector<Case> cases = {
+        {"ends by itself", "head -c 70000 /dev/zero", false},
+        {"never ends", "yes", false},
+        {"never ends, nor does its child",
+         "sh -c 'echo $$ >" + grandchild + ".new; mv " + grandchild + ".new " + grandchild + "; exec yes' & " +
+             "until [ -e " + grandchild + " ]; do sleep 0.01; done; exec yes",
+         true},
+    };
+    for (const auto& c : cases) {
+        SpawnSpec spec = sh(c.script);
+        spec.new_process_group = c.group;
+        auto out = run_collect(spec, OutputLimits{.out = 65536});
+        ASSERT_FALSE(out.ok()) << c.what;
+        EXPECT_EQ(out.error(), "sh의 출력이 한도(64 KiB)를 넘어 실행을 멈췄습니다") << c.what;
+    }
+    const auto left = static_cast<pid_t>(std::stol(testing::read_file(grandchild)));
+    EXPECT_TRUE(testing::eventually([&] { return !alive(left) || zombie(left); }));
+
+    auto fits = run_collect(sh("head -c 65536 /dev/zero"), OutputLimits{.out = 65536});
+    ASSERT_TRUE(fits.ok()) << fits.error();
+    EXPECT_EQ(fits->out.size(), 65536u);
+}
+
+// Messages keep their end, from the start of a line; and an answer within its limit is
+// whole next to them.
+TEST(Subprocess, CollectedMessagesKeepTheirEnd) {
+    auto out = run_collect(sh("seq 1 400000 >&2; echo answer"), OutputLimits{.err = 100000});
+    ASSERT_TRUE(out.ok()) << out.error();
+    EXPECT_EQ(out->out, "answer\n");
+    EXPECT_LE(out->err.size(), 100000u);
+    EXPECT_GT(out->err.size(), 90000u);
+    EXPECT_TRUE(out->err.ends_with("\n399999\n400000\n"));
+    const std::string first = out->err.substr(0, out->err.find('\n'));
+    EXPECT_EQ(first, std::to_string(400000 - std::count(out->err.begin(), out->err.end(), '\n') + 1));
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "base/text.hpp"
 
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "base/line_reader.hpp"
-
-#include <unistd.h>
 
 namespace orvel {
 namespace {
@@ -24,7 +24,10 @@ TEST(Text, Utf8ValidityAndLossyRepair) {
     EXPECT_TRUE(text::is_valid_utf8("héllo 한국어 🎬"));
     for (const char* bad : {"\xff", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "abc\xe2\x82"})
         EXPECT_FALSE(text::is_valid_utf8(bad)) << bad;
-    EXPECT_EQ(text::lossy_utf8("a\xff" "b"), "a\ufffd" "b");
+    EXPECT_EQ(text::lossy_utf8("a\xff"
+                               "b"),
+              "a\ufffd"
+              "b");
 }
 
 TEST(Text, OsErrorNamesTheNumber) {
@@ -46,13 +49,15 @@ TEST(LineReader, SplitsOnLineFeedsAndDropsCarriageReturns) {
     EXPECT_EQ(lines_of("a\r\nb\n\nc"), (std::vector<std::string>{"a", "b", "", "c"}));
     // A carriage return alone does not end a line.
     EXPECT_EQ(lines_of("50%\r60%\n"), (std::vector<std::string>{"50%\r60%"}));
-    // Lines longer than the buffer arrive whole.
-    const std::string big(20000, 'x');
-    EXPECT_EQ(lines_of(big + "\nend\n"), (std::vector<std::string>{big, "end"}));
+    // A line as long as the limit arrives whole, though it ends in a second read.
+    const std::string big(kMaxLineBytes, 'x');
+    EXPECT_EQ(lines_of(big + "\r\nend\n"), (std::vector<std::string>{big, "end"}));
 }
 
-TEST(LineReader, StopsSilentlyAtMalformedUtf8) {
-    EXPECT_EQ(lines_of("one\ntw\xff" "o\nthree\n"), (std::vector<std::string>{"one"}));
+TEST(LineReader, ReplacesMalformedUtf8AndReadsOn) {
+    EXPECT_EQ(lines_of("one\ntw\xff"
+                       "o\nthree\n"),
+              (std::vector<std::string>{"one", "tw\ufffdo", "three"}));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <thread>
 
 #include "base/subprocess.hpp"
@@ -38,7 +40,9 @@ struct Answers {
     }
 };
 
-std::shared_ptr<const AppHandle> handle() { return std::make_shared<AppHandle>(make_default_handle(native_os_profile())); }
+std::shared_ptr<const AppHandle> handle() {
+    return std::make_shared<AppHandle>(make_default_handle(native_os_profile()));
+}
 
 TEST(Dispatch, KnowsExactlyTheThirteenNames) {
     const auto names = command_names();
@@ -56,6 +60,49 @@ TEST(Dispatch, DeclinesNamesThatAreNotExact) {
         EXPECT_FALSE(answered);
     }
     EXPECT_EQ(unknown_command_text("open_url "), "Command open_url  not found");
+}
+
+// Whatever a command's task throws comes back as its error text, and the process lives on
+// to answer the next call. Here the throw comes from the handle's emission, which every
+// command reaches; `setup_binaries` with its tools present emits once and answers.
+TEST(Dispatch, AThrowInsideACommandIsItsErrorText) {
+    TempDir data;
+    for (const char* tool : {"yt-dlp", "ffmpeg", "ffprobe"}) testing::write_file(data / "binaries" / tool, "t", true);
+    struct Case {
+        const char* what;
+        std::function<void()> thrower;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }, std::string(kOutOfMemoryText)},
+        {"length_error", [] { throw std::length_error("basic_string::_M_create"); },
+         std::string(kCommandFailedText) + ": basic_string::_M_create"},
+        {"not an exception", [] { throw 42; }, std::string(kCommandFailedText)},
+    };
+    for (const auto& c : cases) {
+        auto app = std::make_shared<AppHandle>(make_default_handle(native_os_profile()));
+        app->data_dir = data.path();
+        app->on_emit = [&c](std::string_view, const std::string&) { c.thrower(); };
+        Answers a;
+        ASSERT_TRUE(dispatch_command(app, "setup_binaries", json::object(), a.responder())) << c.what;
+        ASSERT_TRUE(a.wait_for(1)) << c.what;
+        ASSERT_FALSE(a.got[0].ok()) << c.what;
+        EXPECT_EQ(a.got[0].error(), c.answer) << c.what;
+    }
+}
+
+// An answer that cannot be delivered is followed by a short one, so the call is not left
+// unanswered.
+TEST(Dispatch, AResponderThatThrowsIsAnsweredOnceMore) {
+    Answers a;
+    int calls = 0;
+    auto responder = a.responder();
+    ASSERT_TRUE(dispatch_command(handle(), "open_url", json{{"url", "ftp://x"}}, [&, responder](Result<std::string> r) {
+        if (++calls == 1) throw std::bad_alloc();
+        responder(std::move(r));
+    }));
+    ASSERT_TRUE(a.wait_for(1));
+    EXPECT_EQ(a.got[0].error(), kCommandFailedText);
 }
 
 class OpenCommands : public ::testing::Test {
@@ -76,8 +123,8 @@ TEST_F(OpenCommands, OpenUrlPassesTheAddressAndAnswersBeforeTheOpenerEnds) {
     testing::write_file(dir / "hold", "");
     testing::ScopedEnv hold{"ORVEL_OPENER_HOLD", (dir / "hold").string()};
     Answers a;
-    ASSERT_TRUE(dispatch_command(handle(), "open_url", json{{"url", "https://example.com/a b?q=1&r=가"}},
-                                 a.responder()));
+    ASSERT_TRUE(
+        dispatch_command(handle(), "open_url", json{{"url", "https://example.com/a b?q=1&r=가"}}, a.responder()));
     ASSERT_TRUE(a.wait_for(1)) << "the opener lingers; it must not be awaited";
     ASSERT_TRUE(a.got[0].ok()) << a.got[0].error();
     EXPECT_EQ(*a.got[0], "null");

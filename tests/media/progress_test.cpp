@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "media/decimal.hpp"
+
 namespace orvel {
 namespace {
 
@@ -22,8 +28,8 @@ TEST(ParseProgress, LinesToRecords) {
          "00:05", "downloading", ""},
         {"[download]  12.0% of   55.20MiB at  1.23MiB/s ETA 00:40", true, 12, "55.20MiB", "1.23MiB/s", "00:40",
          "downloading", ""},
-        {"[download] 100% of 1.00KiB at 5.00KiB/s ETA 00:00", true, 100, "1.00KiB", "5.00KiB/s", "00:00",
-         "downloading", ""},
+        {"[download] 100% of 1.00KiB at 5.00KiB/s ETA 00:00", true, 100, "1.00KiB", "5.00KiB/s", "00:00", "downloading",
+         ""},
         {"[download] 100.0% of ~1.00KiB at 5.00KiB/s ETA Unknown", true, 100, "1.00KiB", "5.00KiB/s", "Unknown",
          "downloading", ""},
         {"noise before [download] 5% of 2MiB at 1MiB/s ETA 00:01", true, 5, "2MiB", "1MiB/s", "00:01", "downloading",
@@ -74,6 +80,45 @@ TEST(ParseProgress, LinesToRecords) {
 
 TEST(ParseProgress, InvalidUtf8LineIsNoProgress) {
     EXPECT_FALSE(parse_progress("[download] 5% of 2MiB at 1MiB/s ETA 00:01 \xff").has_value());
+}
+
+// A percent is taken as it stands, also when a double cannot hold it: the record is made
+// all the same, and the wire writes a percent that is not finite as null.
+TEST(ParseProgress, PercentBeyondADouble) {
+    const std::string nines(400, '9');
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    const std::pair<std::string, double> cases[] = {
+        {nines, std::numeric_limits<double>::infinity()},
+        {nines + "." + nines, std::numeric_limits<double>::infinity()},
+        {tiny, 0.0},
+    };
+    for (const auto& [digits, percent] : cases) {
+        const auto p = parse_progress("[download] " + digits + "% of 10.00MiB at 1.00MiB/s ETA 00:05");
+        ASSERT_TRUE(p.has_value()) << digits;
+        EXPECT_EQ(p->percent, percent) << digits;
+        EXPECT_EQ(p->speed, "1.00MiB/s");
+        const auto written = nlohmann::json::parse(wire::to_json(*p));
+        EXPECT_EQ(written["percent"], std::isinf(percent) ? nlohmann::json(nullptr) : nlohmann::json(percent));
+    }
+}
+
+TEST(ParseDecimal, OutOfRangeKeepsItsSideAndSign) {
+    const std::pair<const char*, double> cases[] = {
+        {"1e400", std::numeric_limits<double>::infinity()},
+        {"-1e400", -std::numeric_limits<double>::infinity()},
+        {"0.001e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"1000e-326", 1e-323},  // within range after all: a subnormal
+        {"0.0000001e310", 1e303},
+    };
+    for (const auto& [text, value] : cases) {
+        const auto v = parse_decimal(text);
+        ASSERT_TRUE(v.has_value()) << text;
+        EXPECT_EQ(*v, value) << text;
+        EXPECT_EQ(std::signbit(*v), std::signbit(value)) << text;
+    }
+    EXPECT_FALSE(parse_decimal("1e").has_value());
+    EXPECT_FALSE(parse_decimal("1.2.3").has_value());
 }
 
 }  // namespace

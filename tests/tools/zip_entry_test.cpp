@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.hpp"
 #include "support/zip_builder.hpp"
 
 namespace orvel {
@@ -48,6 +49,32 @@ TEST(ExtractZipEntry, Failures) {
     archive[at + 1] = static_cast<char>(archive[at + 1] ^ 0x5a);
     r = extract_zip_entry(archive, "ffmpeg");
     EXPECT_FALSE(r.ok());
+}
+
+// The archive's word on an entry's size is checked before anything is allocated for it,
+// and the content read is held to the same limit.
+TEST(ExtractZipEntry, RefusesAnEntryBeyondTheLimit) {
+    struct Case {
+        const char* what;
+        std::string archive;
+        std::size_t limit;
+    };
+    const std::vector<Case> cases = {
+        {"claims 2^63 bytes", testing::make_zip_claiming("ffmpeg", "tiny", std::uint64_t{1} << 63), kMaxZipEntryBytes},
+        {"claims the whole 64-bit range", testing::make_zip_claiming("bin/ffmpeg", "tiny", ~std::uint64_t{0}),
+         kMaxZipEntryBytes},
+        {"claims one byte beyond", testing::make_zip_claiming("ffmpeg", "tiny", kMaxZipEntryBytes + 1),
+         kMaxZipEntryBytes},
+        {"holds more than the limit", make_zip({{"ffmpeg", std::string(70000, 'z')}}), 65536},
+    };
+    for (const auto& c : cases) {
+        auto r = extract_zip_entry(c.archive, "ffmpeg", c.limit);
+        ASSERT_FALSE(r.ok()) << c.what;
+        EXPECT_EQ(r.error(), "zip의 ffmpeg 항목이 허용 크기(" + text::size_text(c.limit) + ")보다 큼") << c.what;
+    }
+    auto fits = extract_zip_entry(make_zip({{"ffmpeg", std::string(65536, 'z')}}), "ffmpeg", 65536);
+    ASSERT_TRUE(fits.ok()) << fits.error();
+    EXPECT_EQ(fits->size(), 65536u);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include "base/bounded_json.hpp"
 #include "base/text.hpp"
-#include "media/probe/formats.hpp"
 #include "media/output_tail.hpp"
+#include "media/probe/formats.hpp"
 #include "media/probe/simplify_codec.hpp"
 #include "tools/tools_dir.hpp"
 
@@ -60,8 +60,8 @@ Result<VideoInfo> video_info_from_json(std::string_view json_line) {
         info.max_acodec = simplify_codec(audio->codec);
     }
     const json& live_status = field(doc, "live_status");
-    info.is_live = field(doc, "is_live") == json(true) || live_status == json("is_live") ||
-                   live_status == json("is_upcoming");
+    info.is_live =
+        field(doc, "is_live") == json(true) || live_status == json("is_live") || live_status == json("is_upcoming");
     const json& chapters = field(doc, "chapters");
     info.chapter_count = chapters.is_array() ? chapters.size() : 0;
     info.title = text_or(field(doc, "title"), "(제목 없음)");
@@ -78,7 +78,7 @@ Result<VideoInfo> get_video_info(const AppHandle& app, const std::string& url) {
     SpawnSpec spec = make_command(*yt_dlp);
     // "--" keeps a URL that begins with "-" from being read as an option.
     spec.args = {"-j", "--no-warnings", "--no-playlist", "--", url};
-    auto run = run_collect(std::move(spec));
+    auto run = run_collect(std::move(spec), kProbeOutputLimits);
     if (!run) return std::move(run).take_error();
     if (!run->status.success()) return err(std::string(tool_error_text(text::trim(text::lossy_utf8(run->err)))));
     const std::string out = text::lossy_utf8(run->out);

@@ -60,7 +60,7 @@ Result<json> probe_video(const Tools& tools, const std::string& cookies, const s
                          std::chrono::milliseconds limit) {
     SpawnSpec spec = make_command(tools.yt_dlp);
     spec.args = probe_args(cookies, url);
-    auto run = run_collect_within(std::move(spec), limit);
+    auto run = run_collect_within(std::move(spec), limit, kProbeOutputLimits);
     if (!run) return std::move(run).take_error();
     if (!run->status) return err("영상 정보 가져오기 60초 초과");
     if (!run->status->success()) {
@@ -91,8 +91,7 @@ std::string estimate_message(std::optional<double> minutes) {
 // Downloads the source; answers the file to cut (yt-dlp may have written it under another
 // name).
 Result<fs::path> download_source(const AppHandle& app, const Tools& tools, const ShortsOptions& opts,
-                                 const std::string& cookies, const fs::path& source,
-                                 std::chrono::milliseconds limit) {
+                                 const std::string& cookies, const fs::path& source, std::chrono::milliseconds limit) {
     const std::string dir_text = text::is_valid_utf8(tools.ffmpeg_dir.string()) ? tools.ffmpeg_dir.string() : "";
     SpawnSpec spec = make_command(tools.yt_dlp);
     spec.args = source_download_args(dir_text, path_text(source), cookies, opts.url);
@@ -102,7 +101,8 @@ Result<fs::path> download_source(const AppHandle& app, const Tools& tools, const
     if (!child) return std::move(child).take_error();
 
     set_current_pid(static_cast<std::uint32_t>(child->pid()));
-    auto progress = std::async(std::launch::async, [&app, fd = child->take_stdout()] { read_source_progress(fd, app); });
+    auto progress =
+        std::async(std::launch::async, [&app, fd = child->take_stdout()] { read_source_progress(fd, app); });
     auto errors = std::async(std::launch::async, [fd = child->take_stderr()] { return collect_error_lines(fd); });
 
     auto waited = child->wait_for(limit);

@@ -288,12 +288,11 @@ TEST_F(DownloadJob, PartCountersStartAfreshForEveryDownload) {
     EXPECT_EQ(e[0]["total_parts"], 0);
 }
 
-TEST_F(DownloadJob, InvalidUtf8EndsTheProgressReaderSilently) {
-    tools.script(
-        "yt-dlp", "stdout",
-        "[download]  1.0% of 1MiB at 1MiB/s ETA 00:01\nbad \xff line\n[download]  2.0% of 1MiB at 1MiB/s ETA 00:01\n");
+TEST_F(DownloadJob, InvalidUtf8DoesNotEndTheProgressReader) {
+    tools.script("yt-dlp", "stdout",
+                 "[download]  1.0% of 1MiB at 1MiB/s ETA 00:01\nbad \xff line\n[download]  2.0% of 1MiB at 1MiB/s ETA 00:01\n");
     ASSERT_TRUE(run(options("webm")).ok());
-    EXPECT_EQ(messages(), (std::vector<std::string>{"downloading|", "finished|완료!"}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"downloading|", "downloading|", "finished|완료!"}));
 }
 
 TEST_F(DownloadJob, TextHoldingNulStartsNothing) {

@@ -1,0 +1,103 @@
+// The media commands against a stand-in yt-dlp that prints what a broken or hostile one
+// prints (tests/fixtures/hostile/yt-dlp): long lines, bytes that are not UTF-8, numbers
+// beyond a double, answers beyond their limits.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "base/line_reader.hpp"
+#include "media/current_job.hpp"
+#include "media/download/download_job.hpp"
+#include "media/fake_tools.hpp"
+#include "media/probe/video_info.hpp"
+
+namespace orvel {
+namespace {
+
+using nlohmann::json;
+
+class HostileOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_current_pid(std::nullopt);
+        std::filesystem::create_directories(tools.bins());
+        std::filesystem::create_symlink(ORVEL_FIXTURES "/hostile/yt-dlp", tools.bins() / "yt-dlp");
+        tools.install("ffmpeg");
+        std::filesystem::create_directories(tools.dir / "out");
+    }
+    void script(const std::string& mode, int exit_code) {
+        tools.script("yt-dlp", "mode", mode);
+        tools.script("yt-dlp", "exit", std::to_string(exit_code));
+    }
+    Result<std::string> download() {
+        DownloadOptions o;
+        o.url = "https://v/1";
+        o.format_id = "mp4-best";
+        o.output_dir = (tools.dir / "out").string();
+        return download_video(app, o);
+    }
+    std::vector<json> downloading() {
+        std::vector<json> v;
+        for (const auto& [name, payload] : tools.events) {
+            auto e = json::parse(payload);
+            if (e["status"] == "downloading") v.push_back(std::move(e));
+        }
+        return v;
+    }
+
+    testing::FakeTools tools;
+    AppHandle app = tools.app();
+};
+
+// A title with a Latin-1 byte must not end the progress reader: yt-dlp would die of the
+// closed pipe at its next line, and a download that went well would fail.
+TEST_F(HostileOutput, ByteThatIsNotUtf8KeepsTheDownloadGoing) {
+    script("bad-byte", 0);
+    auto r = download();
+    ASSERT_TRUE(r.ok()) << r.error();
+    const auto reports = downloading();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back()["percent"], 100.0) << "the reports after the byte arrive";
+}
+
+// On standard error the lines after such a byte are kept, the real error among them.
+TEST_F(HostileOutput, ErrorLineAfterAByteThatIsNotUtf8IsKept) {
+    script("bad-byte", 1);
+    auto r = download();
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().ends_with("\nERROR: the real error")) << r.error().substr(r.error().size() - 200);
+    EXPECT_EQ(std::count(r.error().begin(), r.error().end(), '\n'), 299) << "the last 300 lines";
+}
+
+// One long line on standard error gives an error text of its start, not of its size.
+TEST_F(HostileOutput, LongErrorLineIsCut) {
+    script("long-stderr 30000000", 1);
+    auto r = download();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), std::string(kMaxLineBytes, 'x') + std::string(kCutLineMark));
+}
+
+TEST_F(HostileOutput, PercentBeyondADoubleIsReportedAsNull) {
+    script("huge-percent", 0);
+    ASSERT_TRUE(download().ok());
+    const auto reports = downloading();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0]["percent"].is_null());
+    EXPECT_EQ(reports[0]["speed"], "1.00MiB/s");
+}
+
+TEST_F(HostileOutput, ProbeAnswerBeyondItsLimitFails) {
+    script("json " + std::to_string(kProbeOutputLimits.out + 1), 0);
+    auto r = get_video_info(app, "https://v/1");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "yt-dlp의 출력이 한도(128 MiB)를 넘어 실행을 멈췄습니다");
+
+    script("json 3000000", 0);
+    auto fits = get_video_info(app, "https://v/1");
+    ASSERT_TRUE(fits.ok()) << fits.error();
+    EXPECT_EQ(fits->title, "t");
+}
+
+}  // namespace
+}  // namespace orvel
