@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     std::vector<double> ours, curl;
     for (int r = 0; r < rounds; ++r) {
         auto t = Clock::now();
-        if (auto ok = download_with_progress(app, base + "/big", dir / "ours", "yt-dlp", "bench"); !ok) {
+        if (auto ok = download_with_progress(app, base + "/big", dir / "ours", "yt-dlp", "bench", UINT64_MAX); !ok) {
             std::fprintf(stderr, "download failed: %s\n", ok.error().c_str());
             return 1;
         }

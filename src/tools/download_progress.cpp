@@ -38,7 +38,7 @@ void emit_progress(const AppHandle& app, SetupProgress p) { app.emit("setup-prog
 }  // namespace
 
 Status download_with_progress(const AppHandle& app, const std::string& url, const std::filesystem::path& dest,
-                              std::string_view step, std::string_view label) {
+                              std::string_view step, std::string_view label, std::uint64_t max_bytes) {
     auto client = HttpClient::create(kTimeout);
     if (!client) return std::move(client).take_error();
 
@@ -51,6 +51,7 @@ Status download_with_progress(const AppHandle& app, const std::string& url, cons
     // before it leaves nothing behind.
     auto on_head = [&](long, std::optional<std::uint64_t> length) -> Status {
         total = length.value_or(0);
+        if (total > max_bytes) return err(too_large_text(max_bytes));
         total_mb = static_cast<double>(total) / kMiB;
         fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) return err(text::os_error(errno));
@@ -58,6 +59,7 @@ Status download_with_progress(const AppHandle& app, const std::string& url, cons
         return {};
     };
     auto on_chunk = [&](std::string_view chunk) -> Status {
+        if (chunk.size() > max_bytes - written) return err(too_large_text(max_bytes));
         if (auto ok = write_all(fd, chunk); !ok) return ok;
         written += chunk.size();
         const auto now = Clock::now();

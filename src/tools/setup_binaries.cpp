@@ -16,6 +16,7 @@
 #include "tools/http_client.hpp"
 #include "tools/tools_dir.hpp"
 #include "tools/tools_lock.hpp"
+#include "tools/yt_dlp_update.hpp"
 #include "tools/zip_entry.hpp"
 #include "wire/records.hpp"
 
@@ -51,7 +52,7 @@ Status install_yt_dlp(const AppHandle& app, const fs::path& dir, const fs::path&
     if (auto made = create_new_file(tmp, 0600); !made) return made;
     RemoveUnlessKept cleanup(tmp);
     if (auto ok = download_with_progress(app, app.settings.yt_dlp_download_base + app.settings.yt_dlp_asset, tmp,
-                                         "yt-dlp", "다운로드 엔진");
+                                         "yt-dlp", "다운로드 엔진", kYtDlpProgramMaxBytes);
         !ok)
         return ok;
 
@@ -73,7 +74,9 @@ Status install_archive(const AppHandle& app, const fs::path& dir, const ToolArch
 
     if (auto made = create_new_file(archive_file, 0600); !made) return made;
     RemoveUnlessKept archive_cleanup(archive_file);
-    if (auto ok = download_with_progress(app, row.url, archive_file, "ffmpeg", name + " 압축 파일"); !ok) return ok;
+    if (auto ok = download_with_progress(app, row.url, archive_file, "ffmpeg", name + " 압축 파일", kToolArchiveMaxBytes);
+        !ok)
+        return ok;
 
     auto archive = read_whole_file(archive_file);
     if (!archive) return std::move(archive).take_error();

@@ -8,6 +8,7 @@
 #include "support/event_log.hpp"
 #include "support/file_server.hpp"
 #include "support/temp_dir.hpp"
+#include "tools/http_client.hpp"
 
 namespace orvel {
 namespace {
@@ -16,6 +17,8 @@ using namespace std::chrono_literals;
 using testing::Served;
 
 constexpr double kMiB = 1048576.0;
+// Far above every body these tests serve but the too-large ones.
+constexpr std::uint64_t kLimit = 8 * 1024 * 1024;
 
 struct Fixture {
     testing::FileServer server;
@@ -25,7 +28,7 @@ struct Fixture {
     Fixture() { log.attach(app); }
 
     Status fetch(const std::string& path, const std::filesystem::path& dest) {
-        return download_with_progress(app, server.url(path), dest, "ffmpeg", "ffmpeg 압축 파일");
+        return download_with_progress(app, server.url(path), dest, "ffmpeg", "ffmpeg 압축 파일", kLimit);
     }
 };
 
@@ -122,11 +125,11 @@ TEST(DownloadWithProgress, FailuresAndWhatTheyLeave) {
     Fixture f;
     // No response at all: no file, no report, the client's own text.
     const auto dest = f.dir / "none";
-    auto r = download_with_progress(f.app, "http://127.0.0.1:1/x", dest, "yt-dlp", "다운로드 엔진");
+    auto r = download_with_progress(f.app, "http://127.0.0.1:1/x", dest, "yt-dlp", "다운로드 엔진", kLimit);
     ASSERT_FALSE(r.ok());
     EXPECT_FALSE(r.error().empty());
     EXPECT_FALSE(std::filesystem::exists(dest));
-    r = download_with_progress(f.app, "not an address", dest, "yt-dlp", "다운로드 엔진");
+    r = download_with_progress(f.app, "not an address", dest, "yt-dlp", "다운로드 엔진", kLimit);
     EXPECT_FALSE(r.ok());
     EXPECT_FALSE(std::filesystem::exists(dest));
 
@@ -146,6 +149,29 @@ TEST(DownloadWithProgress, FailuresAndWhatTheyLeave) {
     EXPECT_LE(std::filesystem::file_size(partial), 200000u);
     for (const auto& m : f.log.messages("setup-progress"))
         EXPECT_EQ(m.find("완료"), std::string::npos) << "no final report after a failure: " << m;
+}
+
+// A body past the limit, announced or not, stops where the limit is passed: the file the
+// installation would read back whole stays within it, and the message names the limit.
+TEST(DownloadWithProgress, StopsAtItsLimit) {
+    Fixture f;
+    constexpr std::uint64_t kSmall = 1024 * 1024;
+    for (const bool chunked : {false, true}) {
+        SCOPED_TRACE(chunked ? "no length announced" : "length announced");
+        f.server.put("/huge", Served{.chunked = chunked, .generated = 64 * kSmall});
+        const auto dest = f.dir / (chunked ? "chunked" : "announced");
+        auto r = download_with_progress(f.app, f.server.url("/huge"), dest, "yt-dlp", "다운로드 엔진", kSmall);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), too_large_text(kSmall));
+        if (std::filesystem::exists(dest)) {
+            EXPECT_LE(std::filesystem::file_size(dest), kSmall);
+        }
+    }
+    // Exactly the limit is taken whole.
+    f.server.put("/exact", Served{.generated = kSmall});
+    ASSERT_TRUE(download_with_progress(f.app, f.server.url("/exact"), f.dir / "exact", "yt-dlp", "다운로드 엔진", kSmall)
+                    .ok());
+    EXPECT_EQ(std::filesystem::file_size(f.dir / "exact"), kSmall);
 }
 
 }  // namespace
