@@ -97,9 +97,9 @@ Status convert_to_prores(const AppHandle& app, const std::string& input, const s
     auto child = Subprocess::spawn(spec);
     if (!child) return std::move(child).take_error();
     set_current_pid(static_cast<std::uint32_t>(child->pid()));
-    std::thread progress_reader(read_prores_progress, child->take_stdout(), std::cref(app), duration);
+    std::jthread progress_reader(read_prores_progress, child->take_stdout(), std::cref(app), duration);
     std::string error_text;
-    std::thread error_reader([&, fd = child->take_stderr()] { error_text = collect_prores_stderr(fd); });
+    std::jthread error_reader([&, fd = child->take_stderr()] { error_text = collect_prores_stderr(fd); });
     auto status = child->wait();
     set_current_pid(std::nullopt);
     progress_reader.join();

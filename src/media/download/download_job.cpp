@@ -106,9 +106,9 @@ Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const fs::path& yt_dlp, std::v
     auto child = Subprocess::spawn(spec);
     if (!child) return std::move(child).take_error();
     set_current_pid(static_cast<std::uint32_t>(child->pid()));
-    std::thread progress_reader(read_download_progress, child->take_stdout(), std::cref(app));
+    std::jthread progress_reader(read_download_progress, child->take_stdout(), std::cref(app));
     YtDlpRun run;
-    std::thread error_reader([&run, fd = child->take_stderr()] { run.error_text = collect_download_stderr(fd); });
+    std::jthread error_reader([&run, fd = child->take_stderr()] { run.error_text = collect_download_stderr(fd); });
     auto status = child->wait();
     // Emptied also when the wait failed: the id may no longer name yt-dlp, and a cancel
     // must not signal whatever group takes it over.
