@@ -102,22 +102,6 @@ TEST(FinalPathFile, NonBlankLinesEachOnce) {
     for (const auto& [in, out] : cases) EXPECT_EQ(final_paths_in(in), out) << in;
 }
 
-TEST(FinalPathFile, NameCarriesPidAndMilliseconds) {
-    const std::pair<std::filesystem::path (*)(const std::filesystem::path&), std::string> files[] = {
-        {final_path_file, "orvelydl-fp-"},
-    };
-    for (const auto& [make, kind] : files) {
-        const auto p = make("/tmp/t");
-        EXPECT_EQ(p.parent_path(), "/tmp/t");
-        const std::string name = p.filename().string();
-        const std::string prefix = kind + std::to_string(getpid()) + "-";
-        ASSERT_TRUE(name.starts_with(prefix)) << name;
-        ASSERT_TRUE(name.ends_with(".txt"));
-        const long long ms = std::stoll(name.substr(prefix.size()));
-        EXPECT_GT(ms, 1'600'000'000'000LL);
-    }
-}
-
 TEST(ProresProgress, OutTimeLines) {
     const struct {
         const char* line;

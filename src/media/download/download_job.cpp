@@ -142,13 +142,17 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
 
     const fs::path output_dir = opts.output_dir.empty() ? fs::path(".") : fs::path(opts.output_dir);
     if (auto ready = prepare_output_folder(output_dir); !ready) return std::move(ready).take_error();
-    const fs::path job = job_folder_path(app.temp_dir, opts);
-    sweep_old_job_folders(app.temp_dir, job);
-    if (auto made = make_job_folder(job); !made) return std::move(made).take_error();
+    const fs::path stable_job = job_folder_path(app.temp_dir, opts);
+    sweep_old_job_folders(app.temp_dir, stable_job);
+    auto made = make_job_folder(stable_job);
+    if (!made) return std::move(made).take_error();
+    const fs::path job = *made;
 
-    const fs::path fp_file = final_path_file(app.temp_dir);
+    const fs::path fp_file = final_path_file(job);
     remove_quietly(fp_file);
-    const DownloadPaths paths = download_paths(text::lossy_utf8(fp_file.native()), path_arg(*ffmpeg_dir));
+    // Named relative to yt-dlp's working folder, the job's: the name goes through yt-dlp's
+    // templates, which a temporary folder's path must not.
+    const DownloadPaths paths = download_paths(fp_file.filename().string(), path_arg(*ffmpeg_dir));
     auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), job, fp_file);
     if (!run) return std::move(run).take_error();
     std::error_code ignored;

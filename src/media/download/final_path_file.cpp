@@ -1,20 +1,13 @@
 #include "media/download/final_path_file.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 
 #include "base/file_io.hpp"
 #include "base/text.hpp"
 
 namespace orvel {
 
-std::filesystem::path final_path_file(const std::filesystem::path& temp_dir) {
-    const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-    const auto ms = std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
-    return temp_dir / ("orvelydl-fp-" + std::to_string(::getpid()) + "-" + std::to_string(ms) + ".txt");
-}
+std::filesystem::path final_path_file(const std::filesystem::path& job) { return job / "orvelydl-fp.txt"; }
 
 std::vector<std::string> final_paths_in(std::string_view content) {
     std::vector<std::string> paths;

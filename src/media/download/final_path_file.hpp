@@ -9,8 +9,11 @@
 
 namespace orvel {
 
-// temp_dir/orvelydl-fp-{pid}-{milliseconds since the epoch}.txt
-std::filesystem::path final_path_file(const std::filesystem::path& temp_dir);
+// job/orvelydl-fp.txt. In the job's own folder, closed to other users, yt-dlp appends to a
+// file nobody else can have put there first; one a killed run left is removed before the
+// next run of the job, and the name is none a download of ours can take (no output of
+// yt-dlp's is a .txt).
+std::filesystem::path final_path_file(const std::filesystem::path& job);
 
 // The lines that are not blank, trimmed, each once, in their order: one for every file
 // yt-dlp moved into place, so several for a post of several videos.

@@ -1,7 +1,11 @@
 #include "media/download/job_folder.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <system_error>
 
@@ -30,6 +34,18 @@ fs::file_time_type last_write(const fs::path& folder) {
     return newest;
 }
 
+// A folder, not a link, of this user's, that no other user may write into.
+bool is_own_private_folder(const fs::path& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+bool is_own_folder(const fs::path& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 }  // namespace
 
 fs::path job_folder_path(const fs::path& temp_dir, const DownloadOptions& opts) {
@@ -39,12 +55,13 @@ fs::path job_folder_path(const fs::path& temp_dir, const DownloadOptions& opts) 
     return temp_dir / (std::string(kPrefix) + sha256_hex(key).substr(0, 16));
 }
 
-Status make_job_folder(const fs::path& folder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return err(text::os_error(ec.value()));
-    if (!fs::is_directory(folder, ec)) return err(text::os_error(ENOTDIR));
-    return {};
+Result<fs::path> make_job_folder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) == 0) return folder;
+    if (errno != EEXIST) return err(text::os_error(errno));
+    if (is_own_private_folder(folder)) return folder;
+    std::string fresh = folder.string() + "-XXXXXX";
+    if (::mkdtemp(fresh.data()) == nullptr) return err(text::os_error(errno));
+    return fs::path(fresh);
 }
 
 void sweep_old_job_folders(const fs::path& temp_dir, const fs::path& keep) {
@@ -55,7 +72,7 @@ void sweep_old_job_folders(const fs::path& temp_dir, const fs::path& keep) {
         const fs::path entry = it->path();
         std::error_code entry_ec;
         if (!entry.filename().native().starts_with(kPrefix) || entry == keep) continue;
-        if (!it->is_directory(entry_ec) || it->is_symlink(entry_ec)) continue;
+        if (!is_own_folder(entry)) continue;
         if (last_write(entry) < cutoff) fs::remove_all(entry, entry_ec);
     }
 }

@@ -19,11 +19,15 @@ inline constexpr auto kJobFolderKeep = std::chrono::days(7);
 // folder, so that a retry after a failure finds yt-dlp's partial files and resumes.
 std::filesystem::path job_folder_path(const std::filesystem::path& temp_dir, const DownloadOptions& opts);
 
-// Creates the folder (an existing one is kept as it is); the system's message on failure.
-Status make_job_folder(const std::filesystem::path& folder);
+// Creates `folder` closed to other users, or takes the one an earlier run of the job left
+// when it is this user's own and closed to others. One that is not (made first by another
+// user of a shared temporary folder, or a link) is passed over for a new folder of a fresh
+// name, since whatever the job's folder holds reaches the save folder. The folder to use,
+// or the system's message.
+Result<std::filesystem::path> make_job_folder(const std::filesystem::path& folder);
 
-// Removes the job folders in `temp_dir` to which nothing was written for kJobFolderKeep,
-// except `keep`. Failures are ignored.
+// Removes this user's job folders in `temp_dir` to which nothing was written for
+// kJobFolderKeep, except `keep`. Failures are ignored.
 void sweep_old_job_folders(const std::filesystem::path& temp_dir, const std::filesystem::path& keep);
 
 // True for what yt-dlp writes while a file is still coming: "X.part", its resume notes

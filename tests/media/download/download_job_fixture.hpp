@@ -67,8 +67,8 @@ protected:
     bool temp_is_empty() const { return std::filesystem::is_empty(tools.dir / "tmp"); }
     // No final-path file outlives its run; the job's folder may, for a resume.
     bool no_final_path_file() const {
-        for (const auto& name : names_in(tools.dir / "tmp")) {
-            if (name.starts_with("orvelydl-fp-")) return false;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tools.dir / "tmp")) {
+            if (entry.path().filename().string().starts_with("orvelydl-fp")) return false;
         }
         return true;
     }

@@ -78,7 +78,9 @@ TEST_F(DownloadJob, Mp4RunReportsProgressAndFinishes) {
     const auto at = [&](const std::string& word) { return std::find(argv.begin(), argv.end(), word); };
     ASSERT_NE(at("--print-to-file"), argv.end());
     const std::string fp_file = *(at("--print-to-file") + 2);
-    EXPECT_EQ(std::filesystem::path(fp_file).parent_path(), tools.dir / "tmp");
+    // Named in yt-dlp's working folder, the job's own: no temporary folder's path goes
+    // through yt-dlp's templates.
+    EXPECT_EQ(fp_file, "orvelydl-fp.txt");
     EXPECT_EQ(*(at("--ffmpeg-location") + 1), tools.bins().string());
     EXPECT_EQ(*(at("-o") + 1), kMainFileTemplate);
     ASSERT_NE(at("--split-chapters"), argv.end());
@@ -178,7 +180,8 @@ TEST_F(DownloadJob, GifConversion) {
 
 TEST_F(DownloadJob, ProresConversion) {
     const auto source = downloads("lecture.ko.mp4", "premiere-720");
-    std::filesystem::create_directories(job("premiere-720"));
+    std::filesystem::create_directory(job("premiere-720"));
+    std::filesystem::permissions(job("premiere-720"), std::filesystem::perms::owner_all);
     write_file(job("premiere-720") / "lecture.ko.mov.part", "stale");
     write_file(out / "lecture.ko.mov", "older result");
     tools.install("ffprobe");

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <functional>
 #include <thread>
 
 #include "media/current_job.hpp"
@@ -157,6 +160,55 @@ TEST_F(DownloadJob, FoldersThatCannotBeUsedStopTheJobBeforeYtDlp) {
     EXPECT_EQ(run(options("mp4-720")).error(), "Not a directory (os error 20)");
     EXPECT_FALSE(tools.ran("yt-dlp"));
     EXPECT_TRUE(events().empty());
+}
+
+// The job's folder sits in a temporary folder other users share and is named after the
+// link: one made first by someone else, or open to others, or a link, is passed over for a
+// new folder, so nothing planted there reaches the save folder and nothing is written
+// through a link.
+TEST_F(DownloadJob, AJobFolderOthersCouldWriteIsPassedOver) {
+    namespace fs = std::filesystem;
+    const fs::path elsewhere = tools.dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    const auto planted_folder = [](fs::perms mode, bool other_owner) {
+        return [mode, other_owner](const fs::path& folder) {
+            fs::create_directory(folder);
+            write_file(folder / "planted.desktop", "[Desktop Entry]");
+            fs::permissions(folder, mode);
+            if (other_owner) {
+                ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+            }
+        };
+    };
+    const struct {
+        const char* what;
+        bool needs_root;
+        std::function<void(const fs::path&)> plant;
+    } cases[] = {
+        {"open to every user", false, planted_folder(fs::perms::all, false)},
+        {"readable by others", false, planted_folder(fs::perms::owner_all | fs::perms::others_read, false)},
+        {"another user's", true, planted_folder(fs::perms::owner_all, true)},
+        {"a link to another folder", false,
+         [&](const fs::path& folder) {
+             write_file(elsewhere / "planted.desktop", "[Desktop Entry]");
+             fs::create_directory_symlink(elsewhere, folder);
+         }},
+    };
+    for (const auto& c : cases) {
+        if (c.needs_root && ::geteuid() != 0) continue;
+        SCOPED_TRACE(c.what);
+        const fs::path stable = job("mp4-720");
+        fs::remove_all(stable);
+        fs::remove_all(out);
+        fs::create_directories(out);
+        c.plant(stable);
+        tools.script("yt-dlp", "creates", "clip.mp4\n");
+        auto r = run(options("mp4-720"));
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(names_in(out), std::set<std::string>{"clip.mp4"});
+        EXPECT_FALSE(fs::exists(elsewhere / "clip.mp4"));
+        EXPECT_TRUE(no_final_path_file());
+    }
 }
 
 TEST_F(DownloadJob, OldJobFoldersAreSwept) {
