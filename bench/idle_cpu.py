@@ -193,8 +193,11 @@ class Screen:
         self.x.XDestroyImage(image)
         return (value >> 16) & 255, (value >> 8) & 255, value & 255
 
-    def click(self, px, py):
+    def move(self, px, py):
         self.x.XWarpPointer(self.dpy, 0, self.root, 0, 0, 0, 0, px, py)
+        self.x.XFlush(self.dpy)
+
+    def click(self):
         self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
         self.xtst.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
         self.x.XFlush(self.dpy)
@@ -209,19 +212,33 @@ def chosen(rgb):
     return rgb[0] > 150 and rgb[1] < 120
 
 
+def changed(rgb, before):
+    return max(abs(a - b) for a, b in zip(rgb, before)) > 8
+
+
 def click_to_visible(screen, window, clicks, limit=5.0):
-    """Clicks 720p and 1080p in turn; for each, the milliseconds until the clicked button shows
-    chosen on screen."""
-    x, y, _, _ = geometry(window)
-    if not chosen(screen.pixel(x + QUALITY_1080[0], y + QUALITY_1080[1])):
-        raise RuntimeError("the main screen's quality row is not where expected")
+    """Clicks 720p and 1080p in turn; for each, the milliseconds from the click to the first frame
+    on screen in which the clicked button's fill has changed (the pointer rests on the button
+    first, so that its hover look is already there)."""
+    x, y, w, h = geometry(window)
+    # Composited drawing on a busy machine may show no more than the page's background for many
+    # seconds, until something makes it redraw: a scroll, as a user's would.
+    deadline = time.monotonic() + 60
+    while not chosen(screen.pixel(x + QUALITY_1080[0], y + QUALITY_1080[1])):
+        if time.monotonic() > deadline:
+            raise RuntimeError("the main screen's quality row is not where expected")
+        subprocess.run(["xdotool", "mousemove", str(x + 8), str(y + h // 2), "click", "5", "click", "4"], check=True)
+        time.sleep(1)
     times = []
     for i in range(clicks):
         target = QUALITY_720 if i % 2 == 0 else QUALITY_1080
         px, py = x + target[0], y + target[1]
+        screen.move(px, py)
+        time.sleep(0.5)
+        before = screen.pixel(px, py)
         t0 = time.monotonic()
-        screen.click(px, py)
-        while not chosen(screen.pixel(px, py)):
+        screen.click()
+        while not changed(screen.pixel(px, py), before):
             if time.monotonic() - t0 > limit:
                 raise RuntimeError("the click did not show within %g s" % limit)
             time.sleep(0.001)

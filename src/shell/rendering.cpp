@@ -101,7 +101,9 @@ void set_drawing(WebKitWebView* view, Drawing drawing) {
 }
 
 void apply_rendering_settings(WebKitWebView* view) {
-    set_feature(webkit_web_view_get_settings(view), "UseDamagingInformationForCompositing", true);
+    // WebKit's composition of only the damaged regions (UseDamagingInformationForCompositing) is
+    // a feature it marks for testing and leaves off: it saved CPU only where the compositor ran
+    // in software, which the view no longer does, and on a GPU whole frames are cheap.
     set_drawing(view, drawing_for(window_gl_renderer()));
 }
 

@@ -37,7 +37,8 @@ Drawing drawing_for(const std::optional<std::string>& gl_renderer);
 // set before the page's first paint). A later call replaces what an earlier one set.
 void set_drawing(WebKitWebView* view, Drawing drawing);
 
-// The settings the main window draws with: the drawing that this display's GL renderer calls for.
+// The settings the main window draws with: the drawing that this display's GL renderer calls for,
+// whole frames composed where it composites.
 void apply_rendering_settings(WebKitWebView* view);
 
 }  // namespace orvel::shell

@@ -81,6 +81,18 @@ TEST(Rendering, WithoutAGpuTheMainWindowDrawsUncompositedAndItsPageIsTold) {
     g_object_unref(view);
 }
 
+// Composition limited to damaged regions, a feature WebKit keeps for testing, left a button
+// drawn in part; the window composes whole frames, as WebKit does by default.
+TEST(Rendering, TheWindowComposesWholeFrames) {
+    WebKitWebView* view = new_view();
+    apply_rendering_settings(view);
+    const auto state = feature_state(webkit_web_view_get_settings(view), "UseDamagingInformationForCompositing");
+    if (state) {
+        EXPECT_FALSE(*state);
+    }
+    g_object_unref(view);
+}
+
 TEST(Rendering, EachDrawingReplacesTheOneBefore) {
     WebKitWebView* view = new_view();
     WebKitSettings* settings = webkit_web_view_get_settings(view);
