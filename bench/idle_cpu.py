@@ -30,6 +30,7 @@ ambient motion shows (the pixels that change within 3 s).
 """
 import argparse
 import ctypes
+import math
 import os
 import shutil
 import statistics
@@ -216,7 +217,7 @@ def changed(rgb, before):
     return max(abs(a - b) for a, b in zip(rgb, before)) > 8
 
 
-def click_to_visible(screen, window, clicks, limit=5.0):
+def click_to_visible(screen, window, clicks, limit=3.0):
     """Clicks 720p and 1080p in turn; for each, the milliseconds from the click to the first frame
     on screen in which the clicked button's fill has changed (the pointer rests on the button
     first, so that its hover look is already there)."""
@@ -238,11 +239,10 @@ def click_to_visible(screen, window, clicks, limit=5.0):
         before = screen.pixel(px, py)
         t0 = time.monotonic()
         screen.click()
-        while not changed(screen.pixel(px, py), before):
-            if time.monotonic() - t0 > limit:
-                raise RuntimeError("the click did not show within %g s" % limit)
+        while not changed(screen.pixel(px, py), before) and time.monotonic() - t0 <= limit:
             time.sleep(0.001)
-        times.append((time.monotonic() - t0) * 1000)
+        # A click not shown within the limit counts as never shown.
+        times.append((time.monotonic() - t0) * 1000 if time.monotonic() - t0 <= limit else math.inf)
         time.sleep(0.4)  # the transition of the button left behind ends
     return times
 
@@ -430,8 +430,6 @@ def main():
             each = "  ".join(f"{p:6.1f} % (load {l:4.1f})" for p, l in figures)
             print(f"  {name:12} median {statistics.median(p for p, _ in figures):6.1f} %   runs: {each}")
         met = statistics.median(p for p, _ in runs["application"]) <= goals[key]
-        if key == "main" and args.composited:
-            met = statistics.median(p for p, _ in runs["application"]) <= 15
         print(f"  goal for the application: at most {goals[key]} %: {'met' if met else 'NOT met'}")
 
 
