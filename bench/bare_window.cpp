@@ -17,6 +17,7 @@
 //   orvel_bare_window --css FILE  adds FILE as a user style sheet, for trying a change of the
 //                                page's styles without rebuilding (its !important rules win)
 //   orvel_bare_window --feature NAME=0|1  turns one of the web view's features off or on
+//   orvel_bare_window --composited  draws with the GL compositor whatever the GL renderer
 //   orvel_bare_window --js FILE   runs FILE in the page once it has loaded; with --frames, what
 //                                it posts to window.webkit.messageHandlers.bench is printed
 
@@ -25,8 +26,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,17 +60,17 @@ void resolve(Bare& bare, std::uint64_t id, bool ok, const json& value) {
 
 // What the video lookup of the progress screen answers: enough for the page to enable its button.
 json video_info() {
-    return {{"title", "Bench video"}, {"duration", 600}, {"thumbnail", ""}, {"uploader", "bench"},
-            {"view_count", 1000},    {"max_height", 1080}, {"max_fps", 30},   {"max_abr", 128},
-            {"max_vcodec", "H.264"}, {"max_acodec", "AAC"}, {"is_live", false}, {"chapter_count", 0}};
+    return {{"title", "Bench video"}, {"duration", 600},     {"thumbnail", ""},  {"uploader", "bench"},
+            {"view_count", 1000},     {"max_height", 1080},  {"max_fps", 30},    {"max_abr", 128},
+            {"max_vcodec", "H.264"},  {"max_acodec", "AAC"}, {"is_live", false}, {"chapter_count", 0}};
 }
 
 gboolean emit_progress(gpointer data) {
     auto& bare = *static_cast<Bare*>(data);
     bare.percent = bare.percent >= 99.9 ? 0 : bare.percent + 0.1;
-    const json progress = {{"percent", bare.percent}, {"speed", "5.00MiB/s"}, {"eta", "01:00"},
+    const json progress = {{"percent", bare.percent},   {"speed", "5.00MiB/s"},    {"eta", "01:00"},
                            {"total_size", "300.00MiB"}, {"status", "downloading"}, {"message", ""},
-                           {"current_part", 0}, {"total_parts", 0}};
+                           {"current_part", 0},         {"total_parts", 0}};
     run_script(bare, "window.__ipc.emit(" + json::array({json::array({"download-progress", progress})}).dump() + ")");
     return G_SOURCE_CONTINUE;
 }
@@ -133,22 +134,29 @@ int main(int argc, char** argv) {
     using namespace orvel;
     bool frames = false;
     bool still = false;
+    bool composited = false;
     const char* css = nullptr;
     const char* js = nullptr;
     std::vector<std::pair<std::string, bool>> features;
     static Bare bare;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0) frames = true;
-        else if (std::strcmp(argv[i], "--still") == 0) still = true;
-        else if (std::strcmp(argv[i], "--main") == 0) bare.installed = true;
-        else if (std::strcmp(argv[i], "--css") == 0 && i + 1 < argc) css = argv[++i];
-        else if (std::strcmp(argv[i], "--js") == 0 && i + 1 < argc) js = argv[++i];
+        if (std::strcmp(argv[i], "--frames") == 0)
+            frames = true;
+        else if (std::strcmp(argv[i], "--still") == 0)
+            still = true;
+        else if (std::strcmp(argv[i], "--main") == 0)
+            bare.installed = true;
+        else if (std::strcmp(argv[i], "--composited") == 0)
+            composited = true;
+        else if (std::strcmp(argv[i], "--css") == 0 && i + 1 < argc)
+            css = argv[++i];
+        else if (std::strcmp(argv[i], "--js") == 0 && i + 1 < argc)
+            js = argv[++i];
         else if (std::strcmp(argv[i], "--feature") == 0 && i + 1 < argc) {
             const std::string pair = argv[++i];
             const auto eq = pair.find('=');
             features.emplace_back(pair.substr(0, eq), eq != std::string::npos && pair.substr(eq + 1) == "1");
-        }
-        else if (std::strcmp(argv[i], "--progress") == 0 && i + 1 < argc) {
+        } else if (std::strcmp(argv[i], "--progress") == 0 && i + 1 < argc) {
             bare.installed = true;
             bare.clipboard = argv[++i];
         }
@@ -171,15 +179,16 @@ int main(int argc, char** argv) {
     bare.view = view;
     // Drawn as the application draws; --feature changes that for a comparison.
     WebKitSettings* settings = webkit_web_view_get_settings(view);
-    shell::apply_rendering_settings(settings);
+    shell::apply_rendering_settings(view);
+    if (composited) shell::set_drawing(view, shell::Drawing::composited);
     for (const auto& [name, on] : features) {
         if (!shell::set_feature(settings, name, on)) std::fprintf(stderr, "no feature %s\n", name.c_str());
     }
     if (css) {
         const auto text = option_file(css);
         if (!text) return 1;
-        WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-            text->c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(text->c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                                  WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
         webkit_user_content_manager_add_style_sheet(content, sheet);
         webkit_user_style_sheet_unref(sheet);
     }
@@ -193,11 +202,16 @@ int main(int argc, char** argv) {
     }
     g_signal_connect(content, "script-message-received::ipc", G_CALLBACK(answer_call), &bare);
     webkit_user_content_manager_register_script_message_handler(content, "ipc");
-    bench::install_probe(content, [view, frames](const std::string& report) {
-        if (!frames) return;
-        if (bench::is_paint(report)) g_timeout_add(1000, count_idle_frames, view);
-        else bench::print_line(report);
-    }, still);
+    bench::install_probe(
+        content,
+        [view, frames](const std::string& report) {
+            if (!frames) return;
+            if (bench::is_paint(report))
+                g_timeout_add(1000, count_idle_frames, view);
+            else
+                bench::print_line(report);
+        },
+        still);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "bare");

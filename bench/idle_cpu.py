@@ -17,9 +17,20 @@ at once; the benchmark then presses the download button (xdotool), and the stand
 progress line every 100 ms. The bare window answers the same calls itself (--main,
 --progress URL).
 
+Without a GPU the application draws the page without the GL compositor. --composited adds the
+same application drawn with it (bench/orvel_shell_bench --composited) to every figure, and
+three figures of the main screen besides CPU: the time from a click on a quality button to the
+change on screen (polled from the X server, quiet and with every core busy under stress-ng),
+the share of the window's pixels that differ by more than 8 % from the composited picture
+(ImageMagick's compare -metric AE -fuzz 8%, from a fixed home folder), and whether the
+ambient motion shows (the pixels that change within 3 s).
+
     bench/idle_cpu.py [--build build] [--reps 3] [--settle 10] [--measure 10] [--only main]
+                      [--composited]
 """
 import argparse
+import ctypes
+import math
 import os
 import shutil
 import statistics
@@ -155,6 +166,150 @@ def press_download(proc, started, limit=60):
     raise RuntimeError("the download did not start")
 
 
+class Screen:
+    """Reads single pixels of the X screen and clicks, without a process per step."""
+
+    def __init__(self):
+        self.x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XGetImage.restype = ctypes.c_void_p
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XGetPixel.restype = ctypes.c_ulong
+        self.x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        self.x.XDestroyImage.argtypes = [ctypes.c_void_p]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong] + [ctypes.c_int] * 4 + \
+            [ctypes.c_int, ctypes.c_int]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.dpy = self.x.XOpenDisplay(None)
+        self.root = self.x.XDefaultRootWindow(self.dpy)
+
+    def pixel(self, px, py):
+        image = self.x.XGetImage(self.dpy, self.root, px, py, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+        value = self.x.XGetPixel(image, 0, 0)
+        self.x.XDestroyImage(image)
+        return (value >> 16) & 255, (value >> 8) & 255, value & 255
+
+    def move(self, px, py):
+        self.x.XWarpPointer(self.dpy, 0, self.root, 0, 0, 0, 0, px, py)
+        self.x.XFlush(self.dpy)
+
+    def click(self):
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
+        self.x.XFlush(self.dpy)
+
+
+# The quality row of the main screen at rest (no link looked up), from the window's corner: the
+# chosen 1080p and the 720p beside it; a chosen button is filled with the accent gradient.
+QUALITY_1080, QUALITY_720 = (400, 596), (503, 596)
+
+
+def chosen(rgb):
+    return rgb[0] > 150 and rgb[1] < 120
+
+
+def changed(rgb, before):
+    return max(abs(a - b) for a, b in zip(rgb, before)) > 8
+
+
+def click_to_visible(screen, window, clicks, limit=3.0):
+    """Clicks 720p and 1080p in turn; for each, the milliseconds from the click to the first frame
+    on screen in which the clicked button's fill has changed (the pointer rests on the button
+    first, so that its hover look is already there)."""
+    x, y, w, h = geometry(window)
+    # Composited drawing on a busy machine may show no more than the page's background for many
+    # seconds, until something makes it redraw: a scroll, as a user's would.
+    deadline = time.monotonic() + 60
+    while not chosen(screen.pixel(x + QUALITY_1080[0], y + QUALITY_1080[1])):
+        if time.monotonic() > deadline:
+            raise RuntimeError("the main screen's quality row is not where expected")
+        subprocess.run(["xdotool", "mousemove", str(x + 8), str(y + h // 2), "click", "5", "click", "4"], check=True)
+        time.sleep(1)
+    times = []
+    for i in range(clicks):
+        target = QUALITY_720 if i % 2 == 0 else QUALITY_1080
+        px, py = x + target[0], y + target[1]
+        screen.move(px, py)
+        time.sleep(0.5)
+        before = screen.pixel(px, py)
+        t0 = time.monotonic()
+        screen.click()
+        while not changed(screen.pixel(px, py), before) and time.monotonic() - t0 <= limit:
+            time.sleep(0.001)
+        # A click not shown within the limit counts as never shown.
+        times.append((time.monotonic() - t0) * 1000 if time.monotonic() - t0 <= limit else math.inf)
+        time.sleep(0.4)  # the transition of the button left behind ends
+    return times
+
+
+def start_stress():
+    proc = subprocess.Popen(["stress-ng", "--cpu", str(os.cpu_count()), "--timeout", "60"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    return proc
+
+
+def on_main_screen(program, flags, home, settle, job):
+    """Runs job(window) on program's main screen, settle seconds after its window showed."""
+    env = prepare_home(home, "main")
+    proc = None
+    try:
+        proc = subprocess.Popen([program, *flags], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, env=env)
+        window = window_of(proc.pid)
+        time.sleep(settle)
+        return job(window)
+    finally:
+        if proc:
+            stop(proc, process_tree(proc.pid) or [proc.pid])
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def click_figure(program, flags, settle, clicks):
+    def clicks_quiet_then_busy(window):
+        screen = Screen()
+        quiet = click_to_visible(screen, window, clicks)
+        stress = start_stress()
+        try:
+            return quiet, click_to_visible(screen, window, clicks)
+        finally:
+            stress.terminate()
+            stress.wait()
+    return on_main_screen(program, flags, tempfile.mkdtemp(prefix="orvel-idle-bench-"), settle,
+                          clicks_quiet_then_busy)
+
+
+# A fixed home, since the folder field shows the Downloads path.
+LOOK_HOME = "/tmp/orvel-idle-bench-look"
+
+
+def screenshot(program, flags, settle, out, later=None):
+    shutil.rmtree(LOOK_HOME, ignore_errors=True)
+    os.makedirs(LOOK_HOME)
+
+    def pictures(window):
+        subprocess.run(["xdotool", "mousemove", "0", "1023"], check=True)
+        x, y, w, h = geometry(window)
+        for name, wait in ((out, 0), (later, 3)):
+            if name:
+                time.sleep(wait)
+                subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", name],
+                               check=True)
+    on_main_screen(program, flags, LOOK_HOME, settle, pictures)
+
+
+def differing(a, b, fuzz="8%"):
+    """The share (%) of pixels of two pictures of one size that differ by more than fuzz."""
+    got = subprocess.run(["compare", "-metric", "AE", "-fuzz", fuzz, a, b, "null:"], capture_output=True, text=True)
+    size = subprocess.run(["identify", "-format", "%w %h", a], capture_output=True, text=True).stdout.split()
+    return float(got.stderr.split()[0]) / (int(size[0]) * int(size[1])) * 100
+
+
 def one_figure(program, flags, screen, settle, measure):
     home = tempfile.mkdtemp(prefix="orvel-idle-bench-")
     env = prepare_home(home, screen)
@@ -197,16 +352,60 @@ def one_figure(program, flags, screen, settle, measure):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def bench_look_and_click(args, app, composited):
+    programs = [("application", app, []), ("composited", composited, ["--composited"])]
+    wanted = args.only or ["click", "look"]
+    if "click" in wanted:
+        print(f"click on a quality button -> visible change, ms; {args.clicks} clicks a run, quiet, then with "
+              f"stress-ng on all {os.cpu_count()} CPUs; {args.reps} runs each")
+        for name, program, flags in programs:
+            quiet, busy, loads = [], [], []
+            for _ in range(args.reps):
+                loads.append(load())
+                q, b = click_figure(program, flags, args.settle, args.clicks)
+                quiet.append(statistics.median(q))
+                busy.append(statistics.median(b))
+            print(f"  {name:12} quiet: median of run medians {statistics.median(quiet):6.1f} ms (runs "
+                  f"{' '.join(f'{v:.0f}' for v in quiet)}); busy: {statistics.median(busy):6.1f} ms (runs "
+                  f"{' '.join(f'{v:.0f}' for v in busy)}); load before each run "
+                  f"{' '.join(f'{v:.1f}' for v in loads)}")
+        print("  goal for the application, busy: median at most 120 ms")
+    if "look" in wanted:
+        work = tempfile.mkdtemp(prefix="orvel-idle-bench-shots-")
+        shots = {}
+        for name, program, flags in programs + [("composited again", composited, ["--composited"])]:
+            first, later = os.path.join(work, f"{len(shots)}.png"), os.path.join(work, f"{len(shots)}b.png")
+            screenshot(program, flags, args.settle, first, later)
+            shots[name] = (first, later)
+        ref = shots["composited"][0]
+        print(f"pixels differing by more than 8 % from the composited picture (main screen, {args.settle:g} s "
+              f"after start; pictures in {work}):")
+        print(f"  application {differing(ref, shots['application'][0]):6.2f} %   (goal at most 1.5 %)")
+        print(f"  composited again {differing(ref, shots['composited again'][0]):6.2f} %")
+        print("ambient motion: pixels that changed by more than 1 % within 3 s:")
+        for name in ("application", "composited"):
+            print(f"  {name:12} {differing(*shots[name], fuzz='1%'):6.2f} %")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
     parser.add_argument("--reps", type=int, default=3)
     parser.add_argument("--settle", type=float, default=10.0)
     parser.add_argument("--measure", type=float, default=10.0)
-    parser.add_argument("--only", choices=("setup", "main", "progress"), action="append")
+    parser.add_argument("--only", choices=("setup", "main", "progress", "click", "look"), action="append")
+    parser.add_argument("--composited", action="store_true")
+    parser.add_argument("--clicks", type=int, default=10)
     args = parser.parse_args()
     app = os.path.join(args.build, "OrvelDownloader")
     bare = os.path.join(args.build, "bench", "orvel_bare_window")
+    composited = os.path.join(args.build, "bench", "orvel_shell_bench")
+    renderer = subprocess.run(["glxinfo", "-B"], capture_output=True, text=True).stdout if shutil.which("glxinfo") \
+        else ""
+    print("GL renderer: " + next((l.split(":", 1)[1].strip() for l in renderer.splitlines()
+                                   if "renderer string" in l), "(glxinfo not installed)"))
+    if args.composited:
+        bench_look_and_click(args, app, composited)
     screens = {
         "setup": ("setup screen, at rest", [], []),
         "main": ("main screen, at rest", [], ["--main"]),
@@ -216,10 +415,13 @@ def main():
     print(f"CPU in % of one core over {args.measure:g} s after {args.settle:g} s of settling; "
           f"{args.reps} runs each, alternating; {os.cpu_count()} CPUs; "
           f"WEBKIT_DISABLE_COMPOSITING_MODE={os.environ.get('WEBKIT_DISABLE_COMPOSITING_MODE', '(unset)')}")
-    for key in args.only or list(screens):
+    for key in [k for k in args.only or list(screens) if k in screens]:
         title, app_flags, bare_flags = screens[key]
         runs = {"application": [], "bare window": []}
         pairs = [("application", app, app_flags), ("bare window", bare, bare_flags)]
+        if args.composited:
+            runs["composited"] = []
+            pairs.append(("composited", composited, ["--composited", *app_flags]))
         for rep in range(args.reps):
             for name, program, flags in (pairs if rep % 2 == 0 else pairs[::-1]):
                 runs[name].append(one_figure(program, flags, key, args.settle, args.measure))

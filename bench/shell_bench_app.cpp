@@ -8,6 +8,9 @@
 //                                in one burst, then 5,000 a second for 3 s; prints each report
 //                                as the page saw it and quits
 //   orvel_shell_bench --events --still   the same with the page's animations stopped
+//   orvel_shell_bench --composited   the application as it is, but drawn with the GL compositor
+//                                whatever the GL renderer (the idle-CPU benchmark's comparison)
+//   orvel_shell_bench --composited --feature NAME=0|1   the same with one web view feature set
 
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include <thread>
 
 #include "page_probe.hpp"
+#include "shell/rendering.hpp"
 #include "shell/run.hpp"
 #include "shell/shell.hpp"
 
@@ -124,6 +128,18 @@ void run_phases(shell::Shell& shell, Reports& reports) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--composited") == 0) {
+        // --composited --feature NAME=0|1: with one of the web view's features turned off or on.
+        static std::string feature = argc > 3 && std::strcmp(argv[2], "--feature") == 0 ? argv[3] : "";
+        const int code = shell::run([](shell::Shell& shell) {
+            shell::set_drawing(shell.view, shell::Drawing::composited);
+            if (const auto eq = feature.find('='); eq != std::string::npos)
+                shell::set_feature(webkit_web_view_get_settings(shell.view), feature.substr(0, eq),
+                                   feature.substr(eq + 1) == "1");
+        });
+        std::fflush(stdout);
+        _exit(code);
+    }
     const bool events = argc > 1 && std::strcmp(argv[1], "--events") == 0;
     const bool still = argc > 2 && std::strcmp(argv[2], "--still") == 0;
     static Reports reports;

@@ -11,6 +11,9 @@ test('a link on the clipboard fills the URL field when the window is focused', a
   const s = await world.start();
   await s.waitFind('.url-input');
   assert.equal(await s.value('.url-input'), '');
+  // Xvfb's GL is a software rasterizer: the window draws without the compositor, and the page,
+  // told so before it painted, draws its glass without backdrop filters.
+  assert.equal(await s.exec("return document.documentElement.classList.contains('no-compositing');"), true);
 
   // The host word may stand anywhere after the scheme, so a loopback address qualifies.
   const link = `${world.media.url('/media/watch.html')}?from=youtube.com`;

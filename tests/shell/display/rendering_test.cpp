@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace orvel::shell {
@@ -22,14 +23,88 @@ std::optional<bool> feature_state(WebKitSettings* settings, std::string_view ide
     return state;
 }
 
-TEST(Rendering, TheWindowComposesOnlyWhatChanged) {
-    WebKitSettings* settings = webkit_settings_new();
-    const auto before = feature_state(settings, "UseDamagingInformationForCompositing");
-    if (!before) GTEST_SKIP() << "this WebKit composes whole frames only";
-    EXPECT_FALSE(*before);  // off by default, so the setting is what turns it on
-    apply_rendering_settings(settings);
-    EXPECT_EQ(feature_state(settings, "UseDamagingInformationForCompositing"), std::optional(true));
-    g_object_unref(settings);
+WebKitWebView* new_view() {
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", webkit_user_content_manager_new(), nullptr));
+    return WEBKIT_WEB_VIEW(g_object_ref_sink(view));
+}
+
+// The root element's classes as the page's first script sees them, before anything is painted.
+std::optional<std::string> root_classes_at_first_script(WebKitWebView* view) {
+    struct Wait {
+        GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+        std::optional<std::string> classes;
+    } wait;
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    webkit_user_content_manager_register_script_message_handler(content, "seen");
+    const gulong handler =
+        g_signal_connect(content, "script-message-received::seen",
+                         G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* r, gpointer data) {
+                             auto& w = *static_cast<Wait*>(data);
+                             gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(r));
+                             w.classes = text;
+                             g_free(text);
+                             g_main_loop_quit(w.loop);
+                         }),
+                         &wait);
+    const guint limit = g_timeout_add_seconds(
+        60,
+        +[](gpointer loop) {
+            g_main_loop_quit(static_cast<GMainLoop*>(loop));
+            return G_SOURCE_REMOVE;
+        },
+        wait.loop);
+    webkit_web_view_load_html(
+        view,
+        "<html><head><script>webkit.messageHandlers.seen.postMessage(document.documentElement.className)"
+        "</script></head><body></body></html>",
+        "orvel://localhost/");
+    g_main_loop_run(wait.loop);
+    if (wait.classes) g_source_remove(limit);
+    g_signal_handler_disconnect(content, handler);
+    webkit_user_content_manager_unregister_script_message_handler(content, "seen");
+    g_main_loop_unref(wait.loop);
+    return wait.classes;
+}
+
+// Xvfb has no GPU: its GL is Mesa's software rasterizer, as on virtual machines and remote desktops.
+TEST(Rendering, WithoutAGpuTheMainWindowDrawsUncompositedAndItsPageIsTold) {
+    const auto renderer = window_gl_renderer();
+    if (renderer) {
+        EXPECT_TRUE(is_software_renderer(*renderer)) << *renderer;
+    }
+    WebKitWebView* view = new_view();
+    apply_rendering_settings(view);
+    EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(view)),
+              WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    EXPECT_EQ(root_classes_at_first_script(view), std::optional(std::string(kUncompositedClass)));
+    g_object_unref(view);
+}
+
+// Composition limited to damaged regions, a feature WebKit keeps for testing, left a button
+// drawn in part; the window composes whole frames, as WebKit does by default.
+TEST(Rendering, TheWindowComposesWholeFrames) {
+    WebKitWebView* view = new_view();
+    apply_rendering_settings(view);
+    const auto state = feature_state(webkit_web_view_get_settings(view), "UseDamagingInformationForCompositing");
+    if (state) {
+        EXPECT_FALSE(*state);
+    }
+    g_object_unref(view);
+}
+
+TEST(Rendering, EachDrawingReplacesTheOneBefore) {
+    WebKitWebView* view = new_view();
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    set_drawing(view, Drawing::uncomposited);
+    set_drawing(view, Drawing::composited);
+    EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(settings), WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+    EXPECT_EQ(root_classes_at_first_script(view), std::optional(std::string()));
+    set_drawing(view, Drawing::uncomposited);
+    set_drawing(view, Drawing::uncomposited);
+    EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(settings), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    EXPECT_EQ(root_classes_at_first_script(view), std::optional(std::string(kUncompositedClass)));
+    g_object_unref(view);
 }
 
 TEST(Rendering, SetFeatureTurnsOneFeatureEitherWayAndReportsAnUnknownOne) {
