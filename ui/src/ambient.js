@@ -21,6 +21,17 @@ export const ambientTicks = new Map([
   ['gradient-shift', 1],
 ]);
 export const ambientAnimations = new Set(ambientTicks.keys());
+// Drawn without the compositor (the shell puts `no-compositing` on the root where GL runs on a
+// software rasterizer), a glow step repaints the whole window on the CPU, some 0.2 core-seconds
+// each, and a step of the download button's flow repaints the glass pane around it, some 0.04.
+// The glows then step every 2.5 s, still a drift that shows within a few seconds, and the
+// button's flow twice a second; the brand word's costs next to nothing and keeps its beat.
+export const uncompositedTicks = new Map([
+  ['float1', 10],
+  ['float2', 10],
+  ['gradient-shift', 2],
+]);
+const drawnWithoutCompositor = (doc) => doc.documentElement?.classList?.contains('no-compositing') === true;
 
 // Whether any of `element` lies within the viewport of `view`.
 function inView(element, view) {
@@ -39,6 +50,7 @@ export function startAmbientMotion(doc = document, stepMs = AMBIENT_STEP_MS) {
   const view = doc.defaultView ?? { innerWidth: Infinity, innerHeight: Infinity };
   const since = new WeakMap();
   const heldOutOfView = new WeakSet();
+  const ticks = drawnWithoutCompositor(doc) ? new Map([...ambientTicks, ...uncompositedTicks]) : ambientTicks;
   let tick = 0;
   const step = () => {
     if (doc.hidden) return;
@@ -46,7 +58,7 @@ export function startAmbientMotion(doc = document, stepMs = AMBIENT_STEP_MS) {
     for (const animation of doc.getAnimations()) {
       // Where it is on screen is asked only of an animation that would move or resume.
       const shown = () => inView(animation.effect?.target, view);
-      const every = ambientTicks.get(animation.animationName);
+      const every = ticks.get(animation.animationName);
       if (every && animation.playState === 'paused' && !heldOutOfView.has(animation)) {
         if (!since.has(animation)) since.set(animation, now);
         else if (tick % every !== 0 || !shown()) continue;

@@ -1,7 +1,9 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { AMBIENT_STEP_MS, ambientAnimations, ambientTicks, startAmbientMotion } from '../../src/ambient.js';
+import {
+  AMBIENT_STEP_MS, ambientAnimations, ambientTicks, startAmbientMotion, uncompositedTicks,
+} from '../../src/ambient.js';
 
 // A document whose clock and animations the test sets.
 function fakeDocument(animations) {
@@ -67,6 +69,29 @@ describe('startAmbientMotion', () => {
     expect(seen.map(([g]) => g)).toEqual(
       seen.map((_, i) => Math.floor((i + 1) / every) * every * AMBIENT_STEP_MS),
     );
+  });
+
+  it.each([
+    ['composited', [], ambientTicks.get('float1')],
+    ['drawn without the compositor', ['no-compositing'], uncompositedTicks.get('float1')],
+  ])('steps the glows on their beat when %s, the flows on every tick', (_, classes, every) => {
+    const glow = animation('float2', 'paused');
+    const brand = animation('orvelworks-flow', 'paused');
+    const doc = fakeDocument([glow, brand]);
+    doc.documentElement = { classList: { contains: (name) => classes.includes(name) } };
+    const stop = startAmbientMotion(doc, AMBIENT_STEP_MS);
+    const glowSteps = [];
+    for (let tick = 1; tick <= 30; tick += 1) {
+      const before = glow.currentTime;
+      doc.timeline.currentTime = 1000 + tick * AMBIENT_STEP_MS;
+      vi.advanceTimersByTime(AMBIENT_STEP_MS);
+      if (glow.currentTime !== before) glowSteps.push(tick);
+      expect(brand.currentTime).toBe(tick * AMBIENT_STEP_MS);
+    }
+    stop();
+    expect(glowSteps).toEqual(Array.from({ length: Math.floor(30 / every) }, (__, i) => (i + 1) * every));
+    // Within a few seconds the glows still move.
+    expect(every * AMBIENT_STEP_MS).toBeLessThanOrEqual(2500);
   });
 
   it('moves nothing out of view: an ambient step waits, and a never-ending animation pauses until it is back', () => {
