@@ -58,6 +58,7 @@ std::string_view last_line(std::string_view text) {
 }
 
 std::string_view cause_line(std::string_view error_text) {
+    const auto& endings = system_error_endings();
     std::optional<std::string_view> cause;
     for (std::size_t start = 0; start < error_text.size();) {
         const std::size_t end = std::min(error_text.find('\n', start), error_text.size());
@@ -66,7 +67,6 @@ std::string_view cause_line(std::string_view error_text) {
         if (line.ends_with('\r')) line.remove_suffix(1);
         // Progress lines end with a carriage return only, so a message may follow one.
         if (const std::size_t cr = line.rfind('\r'); cr != std::string_view::npos) line.remove_prefix(cr + 1);
-        const auto& endings = system_error_endings();
         if (std::any_of(endings.begin(), endings.end(), [&](const std::string& e) { return line.ends_with(e); })) {
             cause = line;
         }

@@ -1,6 +1,5 @@
 #include "media/download/download_job.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "media/output_names.hpp"
 #include "media/output_tail.hpp"
 #include "media/progress.hpp"
+#include "tools/fresh_file.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
@@ -60,10 +60,8 @@ Status prepare_output_folder(const fs::path& dir) {
     fs::create_directories(dir, ec);
     if (ec) return err(text::os_error(ec.value()));
     const fs::path probe = dir / (".orvel-" + std::to_string(::getpid()) + "-probe.tmp");
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return err(text::os_error(errno));
-    ::close(fd);
-    ::unlink(probe.c_str());
+    if (auto made = create_new_file(probe, 0600); !made) return made;
+    remove_quietly(probe);
     return {};
 }
 

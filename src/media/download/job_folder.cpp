@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -34,16 +35,11 @@ fs::file_time_type last_write(const fs::path& folder) {
     return newest;
 }
 
-// A folder, not a link, of this user's, that no other user may write into.
-bool is_own_private_folder(const fs::path& folder) {
+// The permission bits of a folder, not a link, of this user's; nothing for anything else.
+std::optional<mode_t> own_folder_mode(const fs::path& folder) {
     struct stat st {};
-    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 077) == 0;
-}
-
-bool is_own_folder(const fs::path& folder) {
-    struct stat st {};
-    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::nullopt;
+    return st.st_mode & 07777;
 }
 
 }  // namespace
@@ -58,7 +54,8 @@ fs::path job_folder_path(const fs::path& temp_dir, const DownloadOptions& opts) 
 Result<fs::path> make_job_folder(const fs::path& folder) {
     if (::mkdir(folder.c_str(), 0700) == 0) return folder;
     if (errno != EEXIST) return err(text::os_error(errno));
-    if (is_own_private_folder(folder)) return folder;
+    // Closed to every other user: nobody else can have put anything into it.
+    if (const auto mode = own_folder_mode(folder); mode && (*mode & 077) == 0) return folder;
     std::string fresh = folder.string() + "-XXXXXX";
     if (::mkdtemp(fresh.data()) == nullptr) return err(text::os_error(errno));
     return fs::path(fresh);
@@ -72,7 +69,7 @@ void sweep_old_job_folders(const fs::path& temp_dir, const fs::path& keep) {
         const fs::path entry = it->path();
         std::error_code entry_ec;
         if (!entry.filename().native().starts_with(kPrefix) || entry == keep) continue;
-        if (!is_own_folder(entry)) continue;
+        if (!own_folder_mode(entry)) continue;
         if (last_write(entry) < cutoff) fs::remove_all(entry, entry_ec);
     }
 }
