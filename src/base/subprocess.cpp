@@ -250,12 +250,11 @@ namespace {
 // so that each byte is moved a bounded number of times.
 void keep_end(std::string& text, std::size_t limit, bool final) {
     if (text.size() <= (final ? limit : 2 * limit)) return;
+    // From the start of a line, when one begins in what is kept: every trim keeps the
+    // text starting on a line, so the last one need not know of the earlier ones.
     std::size_t cut = text.size() - limit;
-    if (final) {
-        // From the start of a line, when one begins in what is kept.
-        const std::size_t nl = text.find('\n', cut);
-        if (nl != std::string::npos && nl + 1 < text.size()) cut = nl + 1;
-    }
+    const std::size_t nl = text.find('\n', cut);
+    if (nl != std::string::npos && nl + 1 < text.size()) cut = nl + 1;
     text.erase(0, cut);
 }
 

@@ -200,16 +200,35 @@ TEST(Subprocess, CollectedAnswerBeyondItsLimitStopsTheTool) {
 }
 
 // Messages keep their end, from the start of a line; and an answer within its limit is
-// whole next to them.
+// whole next to them. The lines are numbered, so the first one kept tells where the cut
+// fell. "in one write" ends on a trim made while reading, with nothing after it: the cut
+// it makes must already start on a line.
 TEST(Subprocess, CollectedMessagesKeepTheirEnd) {
-    auto out = run_collect(sh("seq 1 400000 >&2; echo answer"), OutputLimits{.err = 100000});
-    ASSERT_TRUE(out.ok()) << out.error();
-    EXPECT_EQ(out->out, "answer\n");
-    EXPECT_LE(out->err.size(), 100000u);
-    EXPECT_GT(out->err.size(), 90000u);
-    EXPECT_TRUE(out->err.ends_with("\n399999\n400000\n"));
-    const std::string first = out->err.substr(0, out->err.find('\n'));
-    EXPECT_EQ(first, std::to_string(400000 - std::count(out->err.begin(), out->err.end(), '\n') + 1));
+    TempDir dir;
+    std::string lines;
+    for (int i = 1; i <= 1000; ++i) lines += std::to_string(100000 + i) + "\n";  // 7 bytes each
+    testing::write_file(dir / "lines", lines);
+    struct Case {
+        const char* what;
+        std::string script;
+        std::size_t limit;
+        int last;
+    };
+    const std::vector<Case> cases = {
+        {"streamed", "seq 1 400000 >&2; echo answer", 100000, 400000},
+        {"in one write", "cat " + (dir / "lines").string() + " >&2; echo answer", 3000, 101000},
+    };
+    for (const auto& c : cases) {
+        auto out = run_collect(sh(c.script), OutputLimits{.err = c.limit});
+        ASSERT_TRUE(out.ok()) << c.what << ": " << out.error();
+        EXPECT_EQ(out->out, "answer\n") << c.what;
+        EXPECT_LE(out->err.size(), c.limit) << c.what;
+        EXPECT_GT(out->err.size(), c.limit * 9 / 10) << c.what;
+        EXPECT_TRUE(out->err.ends_with("\n" + std::to_string(c.last - 1) + "\n" + std::to_string(c.last) + "\n"))
+            << c.what;
+        const std::string first = out->err.substr(0, out->err.find('\n'));
+        EXPECT_EQ(first, std::to_string(c.last - std::count(out->err.begin(), out->err.end(), '\n') + 1)) << c.what;
+    }
 }
 
 }  // namespace
