@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real application under Xvfb (run inside xvfb-run and dbus-run-session):
+# The real application under Xvfb (run inside tests/support/x-display and dbus-run-session):
 #   app_test.sh window APP X_CLOSE   the window appears with its title and size, the page
 #                                    renders, a close request hides it and the process lives on
 #   app_test.sh keys APP             with the window focused, Ctrl+W hides it and the process
@@ -89,7 +89,8 @@ wait_hidden() {
         [[ $(map_state) == IsUnMapped ]] && return
         sleep 0.1
     done
-    fail "the window is still shown after $1 ($(map_state))"
+    fail "the window is still shown after $1 ($(map_state), input focus $(xdotool getwindowfocus 2>/dev/null)," \
+        "active $(active), window $win)"
 }
 
 # Presses keys as a user would, with the input focus on the window.
@@ -266,12 +267,12 @@ tray)
     done
     [[ -n $icon ]] || fail "no tray icon in the tray"
     press ctrl+w
-    wait_hidden "Ctrl+W"
+    wait_hidden "the first Ctrl+W"
     cover
     second_launch "with a tray"
     wait_back "a second launch with a tray" anywhere
     press ctrl+w
-    wait_hidden "Ctrl+W"
+    wait_hidden "Ctrl+W after the second launch"
     cover
     xdotool mousemove --window "$icon" 8 8 click 1 || fail "cannot click the tray icon"
     wait_back "a left click on the tray icon" anywhere

@@ -277,6 +277,9 @@ TEST_F(InstallRun, MismatchAfterTwoEventsWritesNothing) {
 TEST_F(InstallRun, SecondRunWritesANewFileAndOpensIt) {
     server.set("/a.dmg", Reply{200, kImage + kImage, ""});
     ASSERT_TRUE(run("/a.dmg", sha256_hex(kImage + kImage)).ok());
+    // Each opener runs on its own: the first has logged before the second starts, so that
+    // the log's order is the runs'.
+    ASSERT_EQ(opened_paths(logs / "opened", 1).size(), 1u);
     server.set("/a.dmg", Reply{200, kImage, ""});
     const auto got = run("/a.dmg", sha256_hex(kImage));
     ASSERT_TRUE(got.ok()) << got.error();
