@@ -476,6 +476,8 @@ TEST_F(DescribedSite, TitlesWithControlCharactersAndLeadingPoints) {
         const char* name;
     } cases[] = {
         {"line one\nline two\ttabbed", "mp4-720", "line one line twotabbed.mp4"},  // yt-dlp's own fitting
+        {"C1\u0085controls\u009b\u0080, no\u00a0break", "mp4-720", "C1_controls__, no\u00a0break.mp4"},
+        {"C1\u0085controls", "premiere-720", "C1_controls.mov"},
         {"...and then", "mp4-720", "and then.mp4"},
         {". . .and then", "premiere-720", "and then.mov"},
         {"...and then", "gif", "and then.gif"},

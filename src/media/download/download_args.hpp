@@ -15,8 +15,13 @@ namespace orvel {
 // adds, ".f<format>.<ext>.part-Frag<n>", ".<lang>.srt" or ".temp.mp4". Chapter file: at
 // most 80 + " - 001 " + 3 x 45 (a section title is widened after its cut) + " [" + 24 +
 // "]" + ".webm" = 254 bytes. yt-dlp's fitting keeps leading points, which would hide the
-// file: the copy starts after them (and after white space between them).
-inline constexpr const char* kFileTitleArgs[] = {"--parse-metadata", "%(title)S:^(?:\\.+\\s*)*(?P<filename_title>.*)"};
+// file: the copy starts after them (and after white space between them). It keeps the C1
+// control characters too (U+0080 to U+009F; those below U+0020 it removes): each becomes
+// "_" in the copy.
+inline constexpr const char* kFileTitleArgs[] = {
+    "--parse-metadata",      "%(title)S:^(?:\\.+\\s*)*(?P<filename_title>.*)",
+    "--replace-in-metadata", "filename_title",
+    "[\\x80-\\x9f]",         "_"};
 inline constexpr const char* kMainFileTemplate = "%(filename_title).200B.%(ext)s";
 inline constexpr const char* kChapterFileTemplate =
     "%(filename_title).80B - %(section_number)03d %(section_title).45B [%(id).24B].%(ext)s";

@@ -8,13 +8,23 @@ namespace orvel {
 
 std::string replace_reserved_chars(std::string_view title) {
     constexpr std::string_view kReserved("\\/:*?<>|\"", 9);
-    std::string out(title);
-    // All are ASCII, so a byte test never touches part of a multi-byte character. The
-    // control characters go too: a line feed or a tab in a name breaks listings and
-    // scripts, and NUL ends the name where it stands.
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || kReserved.find(c) != std::string_view::npos) c = '_';
+    std::string out;
+    out.reserve(title.size());
+    // The control characters go too: a line feed or a tab in a name breaks listings and
+    // scripts, and NUL ends the name where it stands. All but the C1 controls (U+0080 to
+    // U+009F, written C2 80 to C2 9F) are one ASCII byte, which is never part of a
+    // multi-byte character.
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(title[i]);
+        if (byte == 0xC2 && i + 1 < title.size() && static_cast<unsigned char>(title[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(title[i + 1]) <= 0x9F) {
+            out += '_';
+            ++i;
+        } else if (byte < 0x20 || byte == 0x7F || kReserved.find(title[i]) != std::string_view::npos) {
+            out += '_';
+        } else {
+            out += title[i];
+        }
     }
     return out;
 }

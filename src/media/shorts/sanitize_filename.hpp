@@ -12,7 +12,8 @@ namespace orvel {
 inline constexpr std::size_t kMaxFileNameBytes = 255;
 
 // The nine characters reserved in file names (\ / : * ? < > | and the double quote) and
-// the control characters U+0000 to U+001F and U+007F become "_"; nothing else changes.
+// the control characters U+0000 to U+001F, U+007F and U+0080 to U+009F become "_" each;
+// nothing else changes.
 std::string replace_reserved_chars(std::string_view title);
 // White space trimmed at both ends, then replace_reserved_chars, then any leading points
 // removed together with white space after them; may be empty, never begins with a point.

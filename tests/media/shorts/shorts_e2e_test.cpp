@@ -238,6 +238,7 @@ TEST_F(ShortsEndToEnd, TitlesWithControlCharactersAndLeadingPoints) {
     const std::pair<std::string, std::string> cases[] = {
         {"line one\nline two\ttabbed", "line one_line two_tabbed"},
         {"...and then", "and then"},
+        {"C1\u0085controls\u009b", "C1_controls_"},
     };
     for (const auto& [title, name] : cases) {
         SCOPED_TRACE(name);

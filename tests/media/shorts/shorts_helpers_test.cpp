@@ -32,6 +32,8 @@ TEST(SanitizeFilename, ReplacesReservedAndControlCharactersTrimsAndDropsLeadingP
         {"\ta\x01"
          "b\x1f\x7f\r\n",
          "a_b__"},
+        // The C1 controls as well, one "_" each; the letters around them are kept whole.
+        {"a\u0085b\u009b\u0080c\u00a0\u00c2", "a_b__c\u00a0\u00c2"},
         // A name never begins with a point, which would hide the file.
         {"...and then", "and then"},
         {" . .. x.y.", "x.y."},
