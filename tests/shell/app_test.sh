@@ -12,6 +12,9 @@
 #   app_test.sh tray APP             the same with an XEmbed tray (trayer): a second launch
 #                                    brings the hidden window back and active, and so does a
 #                                    left click on the tray icon
+#   app_test.sh quitting APP COPY    a launch while the running copy is quitting (COPY holds
+#                                    the name, then ends at the launch's first question
+#                                    without an answer) becomes the running copy, window shown
 #   app_test.sh first-frame APP      under a window manager: from the window's first mapped
 #                                    frame until the page has rendered, no frame is light
 #   app_test.sh no-display APP       without a display: exit code 101, a message on standard
@@ -19,10 +22,12 @@
 set -uo pipefail
 mode=$1 app=$2
 title='Orvel 유튜브 다운로더'
+id=com.halvern.reelfetch
 work=$(mktemp -d)
-pid= wm= other= tray=
+pid= wm= other= tray= copy=
 cleanup() {
     [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    [[ -n $copy ]] && kill "$copy" 2>/dev/null && wait "$copy" 2>/dev/null
     [[ -n $tray ]] && kill "$tray" 2>/dev/null && wait "$tray" 2>/dev/null
     [[ -n $other ]] && kill "$other" 2>/dev/null && wait "$other" 2>/dev/null
     [[ -n $wm ]] && kill "$wm" 2>/dev/null && wait "$wm" 2>/dev/null
@@ -277,6 +282,23 @@ tray)
     xdotool mousemove --window "$icon" 8 8 click 1 || fail "cannot click the tray icon"
     wait_back "a left click on the tray icon" anywhere
     echo "ok: with a tray, a second launch and the tray icon each brought the hidden window back, active"
+    ;;
+quitting)
+    "$3" "$id" >"$work/copy" 2>&1 &
+    copy=$!
+    for _ in $(seq 1 1200); do
+        grep -q '^ready$' "$work/copy" && break
+        kill -0 "$copy" 2>/dev/null || fail "the stand-in copy ended: $(cat "$work/copy")"
+        sleep 0.1
+    done
+    grep -q '^ready$' "$work/copy" || fail "the stand-in copy did not take the name"
+    start
+    grep -q '^asked ' "$work/copy" || fail "the launch never asked the running copy: $(cat "$work/copy")"
+    kill -0 "$copy" 2>/dev/null && fail "the stand-in copy still runs"
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || fail "the launch ended after its window was shown"
+    [[ $(copies) == 1 ]] || fail "$(copies) copies run"
+    echo "ok: the running copy $(sed -n 's/^asked //p' "$work/copy" | head -1) ended unanswered; the launch shows its window"
     ;;
 first-frame)
     start_wm
