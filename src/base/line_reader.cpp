@@ -49,12 +49,7 @@ public:
 private:
     // Keeps the line's start, without a character that the limit would split.
     void cut() {
-        std::size_t end = kMaxLineBytes;
-        for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(bytes_[end]) & 0xC0) == 0x80; ++back) {
-            --end;
-        }
-        if ((static_cast<unsigned char>(bytes_[end]) & 0xC0) != 0xC0) end = kMaxLineBytes;
-        bytes_.resize(end);
+        bytes_.resize(text::char_boundary_at_most(bytes_, kMaxLineBytes));
         bytes_ += kCutLineMark;
     }
 

@@ -52,6 +52,15 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
+std::size_t char_boundary_at_most(std::string_view s, std::size_t limit) {
+    if (limit >= s.size()) return s.size();
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    std::size_t end = limit;
+    // A character is at most four bytes: its lead byte is at most three back.
+    for (int back = 0; back < 3 && end > 0 && (byte(end) & 0xC0) == 0x80; ++back) --end;
+    return (byte(end) & 0xC0) == 0xC0 ? end : limit;
+}
+
 bool is_valid_utf8(std::string_view s) {
     for (std::size_t pos = 0; pos < s.size();) {
         if (!decode_utf8(s, pos)) return false;

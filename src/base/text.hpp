@@ -17,6 +17,11 @@ bool is_valid_utf8(std::string_view s);
 // Replaces every malformed sequence by U+FFFD.
 std::string lossy_utf8(std::string_view s);
 
+// The end of the longest start of `s` within `limit` bytes that splits no character: `limit`
+// backed off over the continuation bytes of a character that crosses it. Bytes that do not
+// form a character there are cut at `limit` itself.
+std::size_t char_boundary_at_most(std::string_view s, std::size_t limit);
+
 // Unicode White_Space property.
 bool is_white_space(char32_t cp);
 std::string_view trim(std::string_view s);

@@ -43,10 +43,8 @@ std::string sanitize_filename(std::string_view title) {
 
 std::string_view fit_file_name(std::string_view name, std::string_view suffix) {
     if (name.size() + suffix.size() <= kMaxFileNameBytes) return name;
-    std::size_t end = suffix.size() < kMaxFileNameBytes ? kMaxFileNameBytes - suffix.size() : 0;
-    // Back off continuation bytes (10xxxxxx) to the start of the character cut through.
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-    return name.substr(0, end);
+    const std::size_t room = suffix.size() < kMaxFileNameBytes ? kMaxFileNameBytes - suffix.size() : 0;
+    return name.substr(0, text::char_boundary_at_most(name, room));
 }
 
 }  // namespace orvel
