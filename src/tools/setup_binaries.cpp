@@ -116,7 +116,6 @@ Result<std::string> setup_binaries(const AppHandle& app) {
     // first; what it installed is then passed over below.
     auto lock = ToolsFolderLock::take(*dir);
     if (!lock) return std::move(lock).take_error();
-    remove_leftover_temporaries(*dir);
 
     const fs::path yt_dlp = *dir / tool_name("yt-dlp");
     const fs::path ffmpeg = *dir / tool_name("ffmpeg");

@@ -15,7 +15,9 @@ inline constexpr std::string_view kToolsLockName = ".lock";
 
 class ToolsFolderLock {
 public:
-    // Waits until no other installation or update of `dir` runs; the folder must exist.
+    // Waits until no other installation or update of `dir` runs, then removes what an
+    // earlier run left under a temporary name ("yt-dlp.tmp", "ffmpeg.zip.tmp",
+    // "yt-dlp.exe.new", ... with or without a fresh-name suffix); the folder must exist.
     static Result<ToolsFolderLock> take(const std::filesystem::path& dir);
 
     ToolsFolderLock(ToolsFolderLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -27,9 +29,5 @@ private:
     explicit ToolsFolderLock(int fd) : fd_(fd) {}
     int fd_;
 };
-
-// Removes what an earlier run left under a temporary name ("yt-dlp.tmp", "ffmpeg.zip.tmp",
-// "yt-dlp.exe.new", ... with or without a fresh-name suffix). Only safe under the lock.
-void remove_leftover_temporaries(const std::filesystem::path& dir);
 
 }  // namespace orvel

@@ -76,7 +76,6 @@ Result<std::string> update_yt_dlp(const AppHandle& app) {
     // Another installation or update of this folder, in this process or another, ends first.
     auto lock = ToolsFolderLock::take(target->parent_path());
     if (!lock) return std::move(lock).take_error();
-    remove_leftover_temporaries(target->parent_path());
 
     progress(app, "체크섬 다운로드 중...");
     HttpExchange sums =
