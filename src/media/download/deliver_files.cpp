@@ -28,12 +28,6 @@ bool name_taken(const fs::path& p) {
     return ::lstat(p.c_str(), &st) == 0;
 }
 
-// A short hidden name: the file's own name may already be as long as a name can be.
-fs::path staging_name(const fs::path& dir) {
-    static std::atomic<unsigned> next{0};
-    return dir / (".orvel-" + std::to_string(::getpid()) + "-" + std::to_string(next++) + ".tmp");
-}
-
 // The system's error number of a failed copy, 0 for success. A loop of our own, since
 // std::filesystem::copy_file reports a full disk as an input/output error.
 int copy_contents(const fs::path& from, const fs::path& to) {
@@ -101,6 +95,11 @@ void take_back(const std::vector<Staged>& staged) {
 }
 
 }  // namespace
+
+fs::path staging_name(const fs::path& dir) {
+    static std::atomic<unsigned> next{0};
+    return dir / (".orvel-" + std::to_string(::getpid()) + "-" + std::to_string(next++) + ".tmp");
+}
 
 DeliveryOutcome deliver_files(const std::vector<Delivery>& files, const fs::path& dir) {
     using Fault = DeliveryOutcome::Fault;

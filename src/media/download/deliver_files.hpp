@@ -21,6 +21,10 @@ struct DeliveryOutcome {
     std::string error;           // the system's message of a failure
 };
 
+// A short hidden name in `dir` that no other call, thread or process is given: the file's
+// own name may already be as long as a name can be.
+std::filesystem::path staging_name(const std::filesystem::path& dir);
+
 // The files stay in the job's folder whatever happens, until the job removes it.
 DeliveryOutcome deliver_files(const std::vector<Delivery>& files, const std::filesystem::path& dir);
 

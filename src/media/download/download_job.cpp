@@ -1,9 +1,6 @@
 #include "media/download/download_job.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 #include <thread>
 
@@ -59,7 +56,8 @@ Status prepare_output_folder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) return err(text::os_error(ec.value()));
-    const fs::path probe = dir / (".orvel-" + std::to_string(::getpid()) + "-probe.tmp");
+    // Under a name of its own: two jobs into one folder at once must not meet here.
+    const fs::path probe = staging_name(dir);
     if (auto made = create_new_file(probe, 0600); !made) return made;
     remove_quietly(probe);
     return {};
