@@ -104,27 +104,6 @@ press() {
     xdotool key --clearmodifiers "$1" || fail "cannot press $1"
 }
 
-# Ctrl+W as a user presses it, until the window is hidden. Under a window manager the
-# window is made the active one first, as a click on it would: the manager may have made
-# another window active (seen with the tray panel, under load), and a focus set past the
-# manager is taken back. Another window can still take the focus between the activation
-# and the keys, which then went there; so they are pressed again while the window stays
-# shown, up to 12 times 10 s apart: a window that ignores Ctrl+W fails all the same.
-close_by_keys() {
-    local focus=windowfocus
-    [[ -n $wm ]] && focus=windowactivate
-    for _ in $(seq 1 12); do
-        # The window may be hidden by an earlier press meanwhile, when it cannot be focused.
-        timeout 10 xdotool "$focus" --sync "$win" 2>/dev/null && xdotool key --clearmodifiers ctrl+w
-        for _ in $(seq 1 100); do
-            [[ $(map_state) == IsUnMapped ]] && return
-            sleep 0.1
-        done
-    done
-    fail "the window is still shown after $1 ($(map_state), input focus $(xdotool getwindowfocus 2>/dev/null)," \
-        "active $(active), window $win)"
-}
-
 # The running copies of the application in this test (same binary, same HOME).
 copies() {
     local n=0 p
@@ -229,7 +208,8 @@ keys)
     sleep 0.5
     [[ $(map_state) == IsViewable ]] || fail "the window was hidden by a key other than Ctrl+W"
     kill -0 "$pid" 2>/dev/null || fail "the process ended on a key other than Ctrl+Q"
-    close_by_keys "Ctrl+W"
+    press ctrl+w
+    wait_hidden "Ctrl+W"
     sleep 0.5
     kill -0 "$pid" 2>/dev/null || fail "the process ended after Ctrl+W"
 
@@ -257,7 +237,8 @@ single)
     wait_rendered
     second_launch "while the window is shown"
     [[ $(map_state) == IsViewable ]] || fail "the window is not shown after a second launch"
-    close_by_keys "Ctrl+W"
+    press ctrl+w
+    wait_hidden "Ctrl+W"
     cover
     second_launch "after Ctrl+W"
     wait_back "a second launch after Ctrl+W"
@@ -290,11 +271,13 @@ tray)
         sleep 0.1
     done
     [[ -n $icon ]] || fail "no tray icon in the tray"
-    close_by_keys "the first Ctrl+W"
+    press ctrl+w
+    wait_hidden "the first Ctrl+W"
     cover
     second_launch "with a tray"
     wait_back "a second launch with a tray" anywhere
-    close_by_keys "Ctrl+W after the second launch"
+    press ctrl+w
+    wait_hidden "Ctrl+W after the second launch"
     cover
     xdotool mousemove --window "$icon" 8 8 click 1 || fail "cannot click the tray icon"
     wait_back "a left click on the tray icon" anywhere
