@@ -56,7 +56,13 @@ if [[ $mode == no-display ]]; then
     exit 0
 fi
 
-shown() { xdotool search --onlyvisible --name "$title" 2>/dev/null | head -1; }
+# The main window: the tray icon bears the same title and, once the tray has taken it in,
+# is visible too; only the main window's instance name is the application's id. (A search
+# takes one pattern, so the two are looked up apart.)
+shown() {
+    comm -12 <(xdotool search --onlyvisible --classname "^${id//./\\.}\$" 2>/dev/null | sort) \
+        <(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | sort) | head -1
+}
 
 # A window manager as on a desktop (it decides stacking and the active window), no tray.
 start_wm() {
