@@ -19,6 +19,7 @@
 #include "media/shorts/shorts_format.hpp"
 #include "media/shorts/shorts_progress.hpp"
 #include "media/shorts/shorts_source.hpp"
+#include "media/shorts/source_folder.hpp"
 #include "media/written_file.hpp"
 #include "tools/tools_dir.hpp"
 
@@ -132,7 +133,7 @@ Result<fs::path> download_source(const AppHandle& app, const Tools& tools, const
     }
     std::error_code ec;
     if (fs::exists(source, ec)) return source;
-    if (auto other = find_source_temp_file(app.temp_dir, getpid())) return *other;
+    if (auto other = find_source_temp_file(source.parent_path(), getpid())) return *other;
     return err("원본 임시 파일을 찾을 수 없습니다");
 }
 
@@ -211,10 +212,11 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     if (!opts.output_dir.empty()) fs::create_directories(opts.output_dir, folder_error);
     if (folder_error) return err(text::os_error(folder_error.value()));
 
-    const std::string source_name = source_file_name(getpid());
-    const fs::path source_path = app.temp_dir / source_name;
-    remove_quietly(source_path);
-    sweep_source_leftovers(app.temp_dir, source_name);
+    sweep_source_leftovers(app.temp_dir);
+    // Removed with whatever yt-dlp left in it when this function returns, however it ends.
+    auto folder = make_source_folder(app.temp_dir);
+    if (!folder) return std::move(folder).take_error();
+    const fs::path source_path = folder->path() / source_file_name(getpid());
 
     report(app, "downloading", estimate_message(minutes), 3);
     auto source = download_source(app, *tools, opts, cookies, source_path, limits.source(minutes.value_or(0)));

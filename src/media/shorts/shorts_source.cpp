@@ -9,9 +9,7 @@ namespace orvel {
 
 namespace fs = std::filesystem;
 
-std::string source_file_name(pid_t pid) {
-    return std::string(kSourcePrefix) + std::to_string(pid) + ".mp4";
-}
+std::string source_file_name(pid_t pid) { return std::string(kSourcePrefix) + std::to_string(pid) + ".mp4"; }
 
 namespace {
 
@@ -28,21 +26,10 @@ void for_each_entry(const fs::path& dir, Visit visit) {
 
 }  // namespace
 
-void sweep_source_leftovers(const fs::path& temp_dir, const std::string& keep_name) {
-    for_each_entry(temp_dir, [&](const fs::path& path, const std::string& raw_name) {
-        const std::string name = text::lossy_utf8(raw_name);
-        if (text::starts_with(name, kSourcePrefix) && name != keep_name) {
-            std::error_code ignored;
-            fs::remove(path, ignored);
-        }
-        return false;
-    });
-}
-
-std::optional<fs::path> find_source_temp_file(const fs::path& temp_dir, pid_t pid) {
+std::optional<fs::path> find_source_temp_file(const fs::path& folder, pid_t pid) {
     const std::string wanted = std::string(kSourcePrefix) + std::to_string(pid);
     std::optional<fs::path> found;
-    for_each_entry(temp_dir, [&](const fs::path& path, const std::string& name) {
+    for_each_entry(folder, [&](const fs::path& path, const std::string& name) {
         if (text::is_valid_utf8(name) && text::starts_with(name, wanted)) found = path;
         return found.has_value();
     });

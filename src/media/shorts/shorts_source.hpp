@@ -1,7 +1,6 @@
 #pragma once
-// The shorts job's source file in the system temporary folder: its name, the sweep of
-// leftovers before a download, the search for a file yt-dlp wrote under another name, and
-// the error lines yt-dlp reports meanwhile.
+// The shorts job's source file in the job's own folder: its name, the search for a file
+// yt-dlp wrote under another name, and the error lines yt-dlp reports meanwhile.
 
 #include <sys/types.h>
 
@@ -16,13 +15,9 @@ inline constexpr std::string_view kSourcePrefix = "orvelshorts_src_";
 // "orvelshorts_src_{pid}.mp4".
 std::string source_file_name(pid_t pid);
 
-// Deletes every entry of `temp_dir` whose name begins with the source prefix, except
-// `keep_name`, whichever process left it; failures are ignored.
-void sweep_source_leftovers(const std::filesystem::path& temp_dir, const std::string& keep_name);
-
 // The first entry, in listing order, whose name is valid UTF-8 and begins with the prefix
 // followed by `pid` in decimal; nullopt when none matches or the folder cannot be listed.
-std::optional<std::filesystem::path> find_source_temp_file(const std::filesystem::path& temp_dir, pid_t pid);
+std::optional<std::filesystem::path> find_source_temp_file(const std::filesystem::path& folder, pid_t pid);
 
 // Reads yt-dlp's standard error to its end and returns the lines that contain "ERROR",
 // joined by line feeds. Closes `fd`.

@@ -80,7 +80,8 @@ TEST(FitFileName, CutsBetweenCharactersToFitWithTheSuffix) {
 TEST(ShortsLimits, ClampCountAndLength) {
     const std::pair<std::uint32_t, std::uint32_t> counts[] = {{0, 1}, {1, 1}, {10, 10}, {11, 10}, {4294967295U, 10}};
     for (const auto& [in, out] : counts) EXPECT_EQ(clamp_shorts_count(in), out) << in;
-    const std::pair<std::uint32_t, std::uint32_t> lengths[] = {{0, 5}, {3, 5}, {5, 5}, {60, 60}, {120, 120}, {121, 120}};
+    const std::pair<std::uint32_t, std::uint32_t> lengths[] = {{0, 5},   {3, 5},     {5, 5},
+                                                               {60, 60}, {120, 120}, {121, 120}};
     for (const auto& [in, out] : lengths) EXPECT_EQ(clamp_clip_seconds(in), out) << in;
 }
 
@@ -99,16 +100,23 @@ TEST(ShortsLimits, SourceDownloadLimitGrowsWithLength) {
 
 TEST(ShortsFormat, FfmpegSecondsShortestWithoutExponent) {
     const std::pair<double, std::string> cases[] = {
-        {170, "170"},     {12.5, "12.5"},   {30, "30"},        {0, "0"},
-        {-0.0, "0"},      {0.1, "0.1"},     {1e-5, "0.00001"}, {1e21, "1000000000000000000000"},
-        {100.0 * 10 / 11 - 15, "75.9090909090909"}, {0.1 + 0.2, "0.30000000000000004"},
+        {170, "170"},
+        {12.5, "12.5"},
+        {30, "30"},
+        {0, "0"},
+        {-0.0, "0"},
+        {0.1, "0.1"},
+        {1e-5, "0.00001"},
+        {1e21, "1000000000000000000000"},
+        {100.0 * 10 / 11 - 15, "75.9090909090909"},
+        {0.1 + 0.2, "0.30000000000000004"},
     };
     for (const auto& [v, s] : cases) EXPECT_EQ(ffmpeg_seconds(v), s) << v;
 }
 
 TEST(ShortsFormat, ClockTextCutsTowardZero) {
     const std::pair<double, std::string> cases[] = {
-        {170, "00:02:50"}, {200, "00:03:20"}, {3725.9, "01:02:05"}, {0.99, "00:00:00"},
+        {170, "00:02:50"}, {200, "00:03:20"},    {3725.9, "01:02:05"},  {0.99, "00:00:00"},
         {-3, "00:00:00"},  {59.999, "00:00:59"}, {360000, "100:00:00"},
     };
     for (const auto& [v, s] : cases) EXPECT_EQ(clock_text(v), s) << v;
@@ -166,20 +174,6 @@ TEST(ShortsSource, NameThatIsNotTextDoesNotMatch) {
     TempDir tmp;
     write_file(tmp / "orvelshorts_src_4711\xff.mp4", "x");
     EXPECT_FALSE(find_source_temp_file(tmp.path(), 4711));
-}
-
-TEST(ShortsSource, SweepRemovesEveryLeftoverButTheKeptName) {
-    TempDir tmp;
-    for (const char* name : {"orvelshorts_src_1.mp4", "orvelshorts_src_4711.mp4.part", "orvelshorts_src_4711.mp4",
-                             "orvelshorts_src_\xff.mp4", "other.mp4", "orvelshorts_sr.mp4"}) {
-        write_file(tmp / name, "x");
-    }
-    sweep_source_leftovers(tmp.path(), source_file_name(4711));
-    std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(tmp.path())) left.push_back(e.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"orvelshorts_sr.mp4", "orvelshorts_src_4711.mp4", "other.mp4"}));
-    sweep_source_leftovers(tmp / "missing", "x");  // an unlistable folder is passed over
 }
 
 TEST(ShortsSource, CollectErrorLinesKeepsLinesWithErrorInOrder) {

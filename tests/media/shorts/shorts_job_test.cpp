@@ -54,13 +54,27 @@ protected:
         opts.shorts_count = 3;
         opts.clip_duration = 30;
         opts.crop_mode = "center";
-        set("probe.out", R"({"title":"A/B: C?","duration":100})" "\n");
+        set("probe.out", R"({"title":"A/B: C?","duration":100})"
+                         "\n");
     }
     ~ShortsJob() override { set_current_pid(std::nullopt); }
 
     fs::path bin() const { return data / "binaries"; }
     void set(const std::string& name, const std::string& content) { write_file(bin() / name, content); }
-    fs::path source() const { return tmp / ("orvelshorts_src_" + std::to_string(getpid()) + ".mp4"); }
+    // The path the last source download was told to write, in the job's own folder.
+    fs::path source() const {
+        const auto downloads = calls("download");
+        if (downloads.empty()) return {};
+        const Args& args = downloads.back();
+        const auto o = std::find(args.begin(), args.end(), "-o");
+        return o == args.end() || o + 1 == args.end() ? fs::path() : fs::path(*(o + 1));
+    }
+    std::vector<std::string> tmp_entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(tmp.path())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     Result<std::string> run(const ShortsLimits& limits = {}) { return generate_shorts(app, opts, limits); }
 
@@ -174,35 +188,74 @@ TEST_F(ShortsJob, EvenSplitMainPath) {
                               });
     {
         std::lock_guard hold(lock);
-        EXPECT_EQ(payloads[3],
-                  R"({"percent":21.875,"speed":"2.50MiB/s","eta":"00:12","total_size":"10.00MiB","status":"downloading",)"
-                  R"("message":"원본 다운로드 · 37.5% · 2.50MiB/s · 00:12 남음","current_part":0,"total_parts":0})");
-        EXPECT_EQ(payloads[0],
-                  R"({"percent":0.0,"speed":"","eta":"","total_size":"","status":"downloading",)"
-                  R"("message":"영상 정보 분석 중...","current_part":0,"total_parts":0})");
+        EXPECT_EQ(
+            payloads[3],
+            R"({"percent":21.875,"speed":"2.50MiB/s","eta":"00:12","total_size":"10.00MiB","status":"downloading",)"
+            R"("message":"원본 다운로드 · 37.5% · 2.50MiB/s · 00:12 남음","current_part":0,"total_parts":0})");
+        EXPECT_EQ(payloads[0], R"({"percent":0.0,"speed":"","eta":"","total_size":"","status":"downloading",)"
+                               R"("message":"영상 정보 분석 중...","current_part":0,"total_parts":0})");
     }
 
     EXPECT_EQ(calls("probe"), (std::vector<Args>{{"-j", "--no-warnings", "--no-playlist", "--cookies-from-browser",
                                                   "firefox", "--", opts.url}}));
+    // A folder of the job's own, made fresh and closed to everyone else, holds the source.
     const std::string src = source().string();
-    EXPECT_EQ(calls("download"),
-              (std::vector<Args>{{"--no-playlist", "--newline", "--no-color", "--no-mtime", "--encoding", "utf-8",
-                                  "--windows-filenames", "--ffmpeg-location", bin().string(), "--extractor-args",
-                                  "youtube:player_client=web_safari,web,mweb,android_vr", "-f",
-                                  "bv*[height<=720][protocol^=https]+ba[protocol^=https]/b[height<=720][protocol^=https]/"
-                                  "bv*[height<=720]+ba/b[height<=720]/b",
-                                  "--merge-output-format", "mp4", "-o", src, "--cookies-from-browser", "firefox", "--",
-                                  opts.url}}));
+    EXPECT_EQ(source().filename(), "orvelshorts_src_" + std::to_string(getpid()) + ".mp4");
+    EXPECT_EQ(source().parent_path().parent_path(), tmp.path());
+    EXPECT_TRUE(source().parent_path().filename().string().starts_with("orvelshorts-"));
+    EXPECT_EQ(read_file(bin() / "download.folder"), "700 " + std::to_string(geteuid()) + "\n");
+    EXPECT_EQ(
+        calls("download"),
+        (std::vector<Args>{{"--no-playlist",
+                            "--newline",
+                            "--no-color",
+                            "--no-mtime",
+                            "--encoding",
+                            "utf-8",
+                            "--windows-filenames",
+                            "--ffmpeg-location",
+                            bin().string(),
+                            "--extractor-args",
+                            "youtube:player_client=web_safari,web,mweb,android_vr",
+                            "-f",
+                            "bv*[height<=720][protocol^=https]+ba[protocol^=https]/b[height<=720][protocol^=https]/"
+                            "bv*[height<=720]+ba/b[height<=720]/b",
+                            "--merge-output-format",
+                            "mp4",
+                            "-o",
+                            src,
+                            "--cookies-from-browser",
+                            "firefox",
+                            "--",
+                            opts.url}}));
     const auto encodes = calls("ffmpeg");
     ASSERT_EQ(encodes.size(), 3U);
-    EXPECT_EQ(encodes[1], (Args{"-y", "-ss", "35", "-t", "30", "-i", src, "-vf",
+    EXPECT_EQ(encodes[1], (Args{"-y",
+                                "-ss",
+                                "35",
+                                "-t",
+                                "30",
+                                "-i",
+                                src,
+                                "-vf",
                                 "crop=w='min(iw,ih*9/16)':h='min(ih,iw*16/9)',scale=1080:1920:flags=lanczos,setsar=1",
-                                "-c:v", "libx264", "-preset",
-                                "fast", "-crf", "21", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", "-movflags",
-                                "+faststart", (out / "A_B_ C_ - Short 2.mp4").string()}));
+                                "-c:v",
+                                "libx264",
+                                "-preset",
+                                "fast",
+                                "-crf",
+                                "21",
+                                "-pix_fmt",
+                                "yuv420p",
+                                "-c:a",
+                                "aac",
+                                "-b:a",
+                                "128k",
+                                "-movflags",
+                                "+faststart",
+                                (out / "A_B_ C_ - Short 2.mp4").string()}));
     for (int i = 1; i <= 3; ++i) EXPECT_TRUE(fs::exists(out / ("A_B_ C_ - Short " + std::to_string(i) + ".mp4")));
-    EXPECT_FALSE(fs::exists(source()));
-    EXPECT_TRUE(fs::exists(tmp / "unrelated.txt"));
+    EXPECT_EQ(tmp_entries(), std::vector<std::string>{"unrelated.txt"});  // the job's folder went with the source
     EXPECT_FALSE(current_pid());
 }
 
@@ -245,7 +298,8 @@ TEST_F(ShortsJob, HeatmapPeaksWithBlurredLayout) {
 }
 
 TEST_F(ShortsJob, UnusableHeatmapStillNamedAsPeaksButSplitEvenly) {
-    set("probe.out", R"({"duration":100,"heatmap":[{"start_time":1}]})" "\n");
+    set("probe.out", R"({"duration":100,"heatmap":[{"start_time":1}]})"
+                     "\n");
     opts.shorts_count = 1;
     ASSERT_TRUE(run());
     EXPECT_EQ(reports()[1].message, "유튜브 다시본 구간 데이터로 1개 피크 선정");
@@ -307,8 +361,11 @@ TEST_F(ShortsJob, UnknownLengthIsMeasuredOnTheSourceAndSplitEvenly) {
         {R"({"title":"T"})", "60.000000\n", {"15", "10"}, {"35", "10"}, "쇼츠 1/2 변환 중 (00:00:15~00:00:25)"},
         {R"({"title":"T","duration":-5})", "60\n", {"15", "10"}, {"35", "10"}, "쇼츠 1/2 변환 중 (00:00:15~00:00:25)"},
         // A heatmap cannot be placed on a length nobody knows: the clips are spread evenly.
-        {R"({"title":"T","duration":0,"heatmap":[{"start_time":1,"end_time":2,"value":1}]})", "100.5\n",
-         {"28.5", "10"}, {"62", "10"}, "쇼츠 1/2 변환 중 (00:00:28~00:00:38)"},
+        {R"({"title":"T","duration":0,"heatmap":[{"start_time":1,"end_time":2,"value":1}]})",
+         "100.5\n",
+         {"28.5", "10"},
+         {"62", "10"},
+         "쇼츠 1/2 변환 중 (00:00:28~00:00:38)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.probe);
@@ -329,7 +386,7 @@ TEST_F(ShortsJob, UnknownLengthIsMeasuredOnTheSourceAndSplitEvenly) {
         EXPECT_EQ(r[4].message, c.first_report);
         EXPECT_EQ(r[8].message, "✨ 쇼츠 2개 생성 완료!");
         EXPECT_EQ(calls("ffprobe"), (std::vector<Args>{{"-v", "error", "-show_entries", "format=duration", "-of",
-                                                       "default=nw=1:nk=1", source().string()}}));
+                                                        "default=nw=1:nk=1", source().string()}}));
         const auto encodes = calls("ffmpeg");
         ASSERT_EQ(encodes.size(), 2U);
         EXPECT_EQ(Args({encodes[0][2], encodes[0][4]}), c.first);
@@ -339,7 +396,8 @@ TEST_F(ShortsJob, UnknownLengthIsMeasuredOnTheSourceAndSplitEvenly) {
 }
 
 TEST_F(ShortsJob, UnknownLengthThatCannotBeMeasuredFailsBeforeAnyClip) {
-    set("probe.out", R"({"title":"T"})" "\n");
+    set("probe.out", R"({"title":"T"})"
+                     "\n");
     const struct {
         const char* name;
         bool ffprobe;
@@ -400,22 +458,41 @@ TEST_F(ShortsJob, FailureRows) {
         std::size_t clips_left;
     };
     const Case cases[] = {
-        {"probe fails", {{"probe.code", "1"}, {"probe.err", "  ERROR: boom\nsecond line \n"}},
-         "ERROR: boom\nsecond line", false, 0},
-        {"probe fails silently", {{"probe.code", "1"}, {"probe.out", R"({"title":"x"})" "\n"}}, "", false, 0},
-        {"probe without json", {{"probe.out", "[info] no json here\n  \n"}}, "엔진이 영상 정보를 반환하지 않았습니다", false,
+        {"probe fails",
+         {{"probe.code", "1"}, {"probe.err", "  ERROR: boom\nsecond line \n"}},
+         "ERROR: boom\nsecond line",
+         false,
+         0},
+        {"probe fails silently",
+         {{"probe.code", "1"},
+          {"probe.out", R"({"title":"x"})"
+                        "\n"}},
+         "",
+         false,
+         0},
+        {"probe without json",
+         {{"probe.out", "[info] no json here\n  \n"}},
+         "엔진이 영상 정보를 반환하지 않았습니다",
+         false,
          0},
         {"download fails",
          {{"download.code", "1"}, {"download.err", "WARNING: slow\nERROR: first\nnot an error\nERROR: second\n"}},
-         "원본 다운로드 실패: ERROR: second", false, 0},
-        {"download fails without ERROR line", {{"download.code", "2"}, {"download.err", "error: lower case\n"}},
-         "원본 다운로드 실패: 엔진 종료 코드 비정상", false, 0},
+         "원본 다운로드 실패: ERROR: second",
+         false,
+         0},
+        {"download fails without ERROR line",
+         {{"download.code", "2"}, {"download.err", "error: lower case\n"}},
+         "원본 다운로드 실패: 엔진 종료 코드 비정상",
+         false,
+         0},
         {"source missing", {{"download.nofile", ""}}, "원본 임시 파일을 찾을 수 없습니다", false, 0},
         // The clip a failed encode wrote goes; those made before it stay.
         {"ffmpeg fails silently", {{"ffmpeg.code", "1"}}, "쇼츠 1/3 변환 실패: ", false, 0},
         {"second clip fails",
          {{"ffmpeg.code", "1"}, {"ffmpeg.fail_at", "2"}, {"ffmpeg.err", "frame=1\r\nConversion failed!\r\n"}},
-         "쇼츠 2/3 변환 실패: Conversion failed!", false, 1},
+         "쇼츠 2/3 변환 실패: Conversion failed!",
+         false,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,12 +502,14 @@ TEST_F(ShortsJob, FailureRows) {
         }
         fs::remove_all(out.path());
         fs::create_directories(out.path());
-        set("probe.out", R"({"title":"T","duration":100})" "\n");
+        set("probe.out", R"({"title":"T","duration":100})"
+                         "\n");
         for (const auto& [name, content] : c.files) set(name, content);
         const auto result = run();
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), c.error);
         EXPECT_EQ(fs::exists(source()), c.source_left);
+        EXPECT_TRUE(tmp_entries().empty());  // the job's folder and the partial files in it
         EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator())),
                   c.clips_left);
         EXPECT_FALSE(current_pid());
@@ -440,7 +519,8 @@ TEST_F(ShortsJob, FailureRows) {
 // An encode that fails before it opens its output leaves an earlier clip of that name as
 // it was.
 TEST_F(ShortsJob, FailedEncodeKeepsAnEarlierClipItNeverWrote) {
-    set("probe.out", R"({"title":"T","duration":100})" "\n");
+    set("probe.out", R"({"title":"T","duration":100})"
+                     "\n");
     set("ffmpeg.code", "1");
     set("ffmpeg.nowrite", "");
     write_file(out / "T - Short 1.mp4", "an earlier clip");
@@ -451,7 +531,8 @@ TEST_F(ShortsJob, FailedEncodeKeepsAnEarlierClipItNeverWrote) {
 }
 
 TEST_F(ShortsJob, TitleHoldingNulStillGivesEachClipItsOwnFile) {
-    set("probe.out", R"({"title":"a\u0000b","duration":100})" "\n");
+    set("probe.out", R"({"title":"a\u0000b","duration":100})"
+                     "\n");
     const auto result = run();
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(*result, "3개 생성");
@@ -507,24 +588,50 @@ TEST_F(ShortsJob, SourceUnderAnotherNameIsCutAndDeleted) {
     const fs::path other = source().string() + ".webm";
     EXPECT_EQ(calls("ffmpeg")[0][6], other.string());
     EXPECT_FALSE(fs::exists(other));
+    EXPECT_TRUE(tmp_entries().empty());
 }
 
-TEST_F(ShortsJob, SweepRemovesLeftoversOfAnyProcess) {
+// What yt-dlp finds in the job's folder is only what it wrote there: files left at the old
+// flat names, this process's included, neither reach it nor survive the sweep.
+TEST_F(ShortsJob, OldFlatSourcesAreSweptAndNeverTaken) {
     const std::string own = std::to_string(getpid());
-    for (const std::string& name : std::vector<std::string>{"orvelshorts_src_1.mp4", "orvelshorts_src_" + own + ".mp4.part",
-                                   "orvelshorts_src_" + own + "0.mp4.webm"}) {
+    for (const std::string& name :
+         std::vector<std::string>{"orvelshorts_src_1.mp4", "orvelshorts_src_" + own + ".mp4",
+                                  "orvelshorts_src_" + own + ".mp4.part", "orvelshorts_src_" + own + "0.mp4.webm"}) {
         write_file(tmp / name, "old");
     }
-    write_file(source(), "old source");
     write_file(tmp / "keep.mp4", "x");
     set("download.nofile", "");
     const auto result = run();
     ASSERT_FALSE(result);
-    // Nothing was left for the search to find: the old source and every leftover were gone.
     EXPECT_EQ(result.error(), "원본 임시 파일을 찾을 수 없습니다");
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(tmp.path())) left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, (std::vector<std::string>{"keep.mp4"}));
+    EXPECT_EQ(tmp_entries(), std::vector<std::string>{"keep.mp4"});
+}
+
+// Two jobs at once in one process each write and cut their own source.
+TEST_F(ShortsJob, TwoJobsAtOnceKeepTheirSourcesApart) {
+    set("download.hold", "");
+    opts.shorts_count = 1;
+    TempDir other_out;
+    ShortsOptions second = opts;
+    second.output_dir = other_out.path().string();
+    std::optional<Result<std::string>> first_result, second_result;
+    std::thread first([&] { first_result.emplace(run()); });
+    std::thread other([&] { second_result.emplace(generate_shorts(app, second)); });
+    orvel::testing::eventually([&] { return calls("download").size() == 2; });
+    fs::remove(bin() / "download.hold");
+    first.join();
+    other.join();
+    ASSERT_TRUE(*first_result) << first_result->error();
+    ASSERT_TRUE(*second_result) << second_result->error();
+    const auto downloads = calls("download");
+    ASSERT_EQ(downloads.size(), 2U);
+    std::set<std::string> written, cut;
+    for (const auto& args : downloads) written.insert(*(std::find(args.begin(), args.end(), "-o") + 1));
+    for (const auto& args : calls("ffmpeg")) cut.insert(args[6]);
+    EXPECT_EQ(written.size(), 2U);
+    EXPECT_EQ(cut, written);
+    EXPECT_TRUE(tmp_entries().empty());
 }
 
 TEST_F(ShortsJob, ProbeTimeLimitStopsTheGroup) {
@@ -564,7 +671,8 @@ TEST_F(ShortsJob, SourceTimeLimitStopsTheGroupAndDeletesTheSource) {
 
 TEST_F(ShortsJob, SourceTimeLimitGrowsWithTheVideo) {
     static double seen_minutes = -1;
-    set("probe.out", R"({"duration":3600})" "\n");
+    set("probe.out", R"({"duration":3600})"
+                     "\n");
     ShortsLimits limits;
     limits.source = [](double minutes) {
         seen_minutes = minutes;
@@ -574,7 +682,7 @@ TEST_F(ShortsJob, SourceTimeLimitGrowsWithTheVideo) {
     EXPECT_EQ(seen_minutes, 60);
 }
 
-TEST_F(ShortsJob, ClipTimeLimitStopsTheGroupAndKeepsTheSource) {
+TEST_F(ShortsJob, ClipTimeLimitStopsTheGroupAndRemovesTheSource) {
     set("ffmpeg.sleep", "30");
     const auto result = run_past_start("ffmpeg", [](std::chrono::milliseconds limit) {
         ShortsLimits limits;
@@ -584,7 +692,7 @@ TEST_F(ShortsJob, ClipTimeLimitStopsTheGroupAndKeepsTheSource) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "쇼츠 1/3 ffmpeg 변환 5분 초과");
     EXPECT_TRUE(group_gone("ffmpeg"));
-    EXPECT_TRUE(fs::exists(source()));
+    EXPECT_TRUE(tmp_entries().empty());
     EXPECT_TRUE(fs::is_empty(out.path()));  // the stopped clip is no clip
 }
 
@@ -602,7 +710,7 @@ TEST_F(ShortsJob, CancelDuringSourceDownloadFailsTheJob) {
     canceller.join();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "원본 다운로드 실패: 엔진 종료 코드 비정상");
-    EXPECT_FALSE(fs::exists(source()));
+    EXPECT_TRUE(tmp_entries().empty());  // the partial file too
     EXPECT_TRUE(group_gone("download"));
 }
 
