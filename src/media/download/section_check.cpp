@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "base/subprocess.hpp"
 #include "base/text.hpp"
 #include "media/time_text.hpp"
 
@@ -81,6 +82,8 @@ std::string malformed(std::string_view section) {
 Status check_download_section(const DownloadOptions& opts) {
     const std::string_view section = text::trim(opts.download_section);
     if (section.empty()) return {};
+    // Refused as every argument holding one is, and kept out of the message.
+    if (holds_nul(section)) return err(std::string(kNulArgumentText));
     // One range, both ends named: yt-dlp would take an open end as the end and several
     // ranges as several files of one name, and neither could be checked against the span.
     const std::size_t dash = section.find('-');
