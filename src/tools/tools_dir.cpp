@@ -1,12 +1,19 @@
 #include "tools/tools_dir.hpp"
 
+#include <system_error>
+
 #include "base/file_io.hpp"
+#include "base/text.hpp"
 
 namespace orvel {
 
 Result<std::filesystem::path> binaries_dir(const AppHandle& app) {
     if (!app.data_dir) return err("앱 데이터 폴더 접근 실패: " + app.data_dir.error());
-    return *app.data_dir / "binaries";
+    // Whole: the tools run in folders of their own, where a relative path names nothing.
+    std::error_code ec;
+    auto whole = std::filesystem::absolute(*app.data_dir / "binaries", ec);
+    if (ec) return err("앱 데이터 폴더 접근 실패: " + text::os_error(ec.value()));
+    return whole;
 }
 
 std::string tool_name(std::string_view tool) { return std::string(tool); }

@@ -15,7 +15,8 @@ namespace orvel {
 inline constexpr std::string_view kNotInstalledMessage =
     "필요한 도구가 아직 설치되지 않았습니다. 앱을 재시작하여 초기 설정을 완료해주세요.";
 
-// Neither creates the folder nor checks that it exists.
+// A whole path, from where the process runs for a relative data folder. Neither creates
+// the folder nor checks that it exists.
 Result<std::filesystem::path> binaries_dir(const AppHandle& app);
 std::string tool_name(std::string_view tool);
 // The tool's path when its entry exists (links followed; kind and mode not examined).

@@ -13,6 +13,7 @@ namespace orvel {
 namespace {
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 using testing::TempDir;
 
 // `wrapper` runs before the runner in the same process (bash, then exec).
@@ -72,9 +73,14 @@ TEST_F(Invoke, AnswersOneCommand) {
 TEST_F(Invoke, UsageErrorsExitWithTwo) {
     const std::string settings = (dir / "s.json").string();
     testing::write_file(settings, R"({"maker_base_url":"not a url"})");
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {}, {"--os", "windows", "open_url"}, {"--settings", settings, "open_url"}, {"--data-dir"},
-             {"open_url", "[1]"}, {"open_url", "{", "extra"}, {"--bogus", "open_url"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{},
+                                               {"--os", "windows", "open_url"},
+                                               {"--settings", settings, "open_url"},
+                                               {"--data-dir"},
+                                               {"open_url", "[1]"},
+                                               {"open_url", "{", "extra"},
+                                               {"--bogus", "open_url"}}) {
         auto o = invoke(args);
         EXPECT_EQ(o.status.code, 2) << (args.empty() ? "" : args[0]);
         EXPECT_EQ(o.out, "");
@@ -102,20 +108,36 @@ TEST_F(Invoke, StreamModeRunsCallsConcurrentlyAndAnswersEach) {
     EXPECT_EQ(by_id["3"]["error"], "Command nope not found");
 }
 
-TEST_F(Invoke, StartedWithChildSignalIgnoredStillSeesAToolFail) {
-    // Some launchers start programs with SIGCHLD ignored; without the runner's reset every
-    // wait would fail and a failing yt-dlp would never report its own error.
-    testing::FakeTools tools;
+// A download whose yt-dlp fails with its own message, run by the runner in `data_dir` after
+// `wrapper`: the runner's last line.
+json failed_download(testing::FakeTools& tools, const fs::path& out, const std::string& data_dir,
+                     const std::string& wrapper) {
     tools.install("yt-dlp");
     tools.install("ffmpeg");
     tools.script("yt-dlp", "exit", "1");
     tools.script("yt-dlp", "stderr", "ERROR: Unsupported URL\n");
-    const json opts{{"opts", {{"url", "https://v/1"}, {"format_id", "mp4-720"}, {"output_dir", dir.path().string()}}}};
-    auto o = invoke({"--data-dir", tools.dir.path().string(), "download_video", opts.dump()}, "", "trap '' CHLD");
-    const auto got = lines(o.out);
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(), json::parse(R"({"error":"ERROR: Unsupported URL"})")) << o.out;
+    const json opts{{"opts", {{"url", "https://v/1"}, {"format_id", "mp4-720"}, {"output_dir", out.string()}}}};
+    auto o = invoke({"--data-dir", data_dir, "download_video", opts.dump()}, "", wrapper);
     EXPECT_EQ(o.status.code, 1);
+    const auto got = lines(o.out);
+    return got.empty() ? json() : got.back();
+}
+
+TEST_F(Invoke, StartedWithChildSignalIgnoredStillSeesAToolFail) {
+    // Some launchers start programs with SIGCHLD ignored; without the runner's reset every
+    // wait would fail and a failing yt-dlp would never report its own error.
+    testing::FakeTools tools;
+    EXPECT_EQ(failed_download(tools, dir.path(), tools.dir.path().string(), "trap '' CHLD"),
+              json::parse(R"({"error":"ERROR: Unsupported URL"})"));
+}
+
+// yt-dlp runs in a folder of the job's own, so a tool's path relative to where the runner
+// started would name nothing there.
+TEST_F(Invoke, ARelativeDataFolderStillFindsTheTools) {
+    testing::FakeTools tools;
+    EXPECT_EQ(failed_download(tools, dir.path(), "data/..", "cd '" + tools.dir.path().string() + "' && mkdir data"),
+              json::parse(R"({"error":"ERROR: Unsupported URL"})"));
+    EXPECT_TRUE(tools.ran("yt-dlp"));
 }
 
 TEST_F(Invoke, ACallWithoutAThreadIsAnsweredWithAnError) {
@@ -158,11 +180,20 @@ TEST_F(Invoke, DeeplyNestedInputIsRefusedAsMalformed) {
         std::string complaint;
     };
     const Case cases[] = {
-        {"arguments", {"open_url", R"({"url":"http://a","x":)" + deep_arg + "}"}, "", "ARGS_JSON must be a JSON object"},
+        {"arguments",
+         {"open_url", R"({"url":"http://a","x":)" + deep_arg + "}"},
+         "",
+         "ARGS_JSON must be a JSON object"},
         {"arguments, all of them", {"open_url", deep_arg}, "", "ARGS_JSON must be a JSON object"},
-        {"request line", {"-"}, R"({"id":1,"cmd":"open_url","args":{"url":"http://a","x":)" + deep + "}}\n",
+        {"request line",
+         {"-"},
+         R"({"id":1,"cmd":"open_url","args":{"url":"http://a","x":)" + deep + "}}\n",
          "not a JSON object"},
-        {"request id", {"-"}, R"({"id":)" + deep + R"(,"cmd":"open_url","args":{"url":"http://a"}})" "\n",
+        {"request id",
+         {"-"},
+         R"({"id":)" + deep +
+             R"(,"cmd":"open_url","args":{"url":"http://a"}})"
+             "\n",
          "not a JSON object"},
         {"request line, all of it", {"-"}, deep + "\n", "not a JSON object"},
     };

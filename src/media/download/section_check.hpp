@@ -1,15 +1,16 @@
 #pragma once
 // A cut that cannot give a video: one that ends before it starts, or starts where the
-// video has already ended. yt-dlp takes both and writes a file without picture or sound.
+// video has already ended (yt-dlp takes both and writes a file without picture or sound),
+// or one yt-dlp cannot read, which it answers with its usage text in English.
 
 #include "base/result.hpp"
 #include "wire/records.hpp"
 
 namespace orvel {
 
-// Nothing when `download_section` is empty, is a cut that yields something, or is of a
-// form other than one "start-end" range of clock times (yt-dlp judges those itself); else
-// the refusal. The length is `duration_seconds`, unknown when 0.
+// Nothing when `download_section` is empty or one "start-end" range that yields something,
+// each end a clock time ("1:02:03.5") or yt-dlp's unit form ("1h2m3s"), the end possibly
+// "inf"; else the refusal. The length is `duration_seconds`, unknown when 0.
 Status check_download_section(const DownloadOptions& opts);
 
 }  // namespace orvel

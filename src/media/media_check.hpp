@@ -1,0 +1,48 @@
+#pragma once
+// What a finished media file holds, asked of ffprobe under a time limit, and the check of
+// it against what a job promised: a job answers "ok" only for files that decode as asked.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/result.hpp"
+
+namespace orvel {
+
+// How long ffprobe may take over one file: it reads the header and the index only.
+inline constexpr std::chrono::seconds kMediaProbeLimit{30};
+
+struct MediaFacts {
+    bool video = false;  // a video stream that is not an attached picture (a cover)
+    bool audio = false;
+    int width = 0;  // of the first such video stream
+    int height = 0;
+    double duration = 0;  // seconds; the container's, else the longest stream's; 0 when unknown
+};
+
+// ffprobe's answer for `file`, or a Korean sentence saying why none came (ffprobe could not
+// be started, ran past `limit` and was stopped, or could not read the file).
+Result<MediaFacts> probe_media(const std::filesystem::path& ffprobe, const std::filesystem::path& file,
+                               std::chrono::milliseconds limit = kMediaProbeLimit);
+
+struct MediaExpectation {
+    bool video = false;
+    bool audio = false;
+    std::optional<std::pair<int, int>> frame;  // width, height exactly
+    std::optional<double> length;              // seconds, when the job asked for a span
+    double length_slack = 1.0;                 // allowed difference from `length`, in seconds
+};
+
+// Nothing when `facts` keep the promise; otherwise a Korean clause naming what is wrong
+// ("영상 스트림이 없습니다", "재생 길이가 0초입니다", ...), for the caller to put into its
+// sentence with the file's name and what to try.
+std::optional<std::string> media_fault(const MediaFacts& facts, const MediaExpectation& expected);
+
+// probe_media, then media_fault: the Korean clause of what is wrong, or nothing.
+std::optional<std::string> check_media(const std::filesystem::path& ffprobe, const std::filesystem::path& file,
+                                       const MediaExpectation& expected,
+                                       std::chrono::milliseconds limit = kMediaProbeLimit);
+
+}  // namespace orvel

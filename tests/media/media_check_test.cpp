@@ -1,0 +1,171 @@
+// The check of a finished file against what its job promised, with Debian's ffprobe on
+// files made here with ffmpeg, and the folder messages.
+
+#include "media/media_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "base/subprocess.hpp"
+#include "base/text.hpp"
+#include "media/fake_tools.hpp"
+#include "media/folder_message.hpp"
+#include "support/temp_dir.hpp"
+
+namespace orvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+const fs::path kFfprobe = "/usr/bin/ffprobe";
+
+// gcc 12 warns of every member that a designated initializer leaves out.
+MediaExpectation E(bool video, bool audio, std::optional<std::pair<int, int>> frame = std::nullopt,
+                   std::optional<double> length = std::nullopt, double slack = 1.0) {
+    return {video, audio, frame, length, slack};
+}
+
+void ffmpeg(std::vector<std::string> args) {
+    SpawnSpec spec;
+    spec.program = "/usr/bin/ffmpeg";
+    spec.args = {"-v", "error", "-y"};
+    spec.args.insert(spec.args.end(), args.begin(), args.end());
+    auto run = run_collect(spec);
+    ASSERT_TRUE(run.ok()) << run.error();
+    ASSERT_EQ(run->status.code, 0) << run->err;
+}
+
+class MediaCheck : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new TempDir;
+        const std::vector<std::string> picture = {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=15"};
+        const std::vector<std::string> tone = {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100"};
+        auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+        ffmpeg(with(with(picture, tone), {"-t", "3", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                          "-c:a", "aac", (*dir / "both.mp4").string()}));
+        ffmpeg(with(picture, {"-t", "2", "-c:v", "libx264", "-preset", "ultrafast", (*dir / "mute.mp4").string()}));
+        // An MP3 with its cover picture, as yt-dlp's --embed-thumbnail makes it.
+        ffmpeg(with(picture, {"-frames:v", "1", (*dir / "cover.png").string()}));
+        ffmpeg(with(tone, {"-t", "2", (*dir / "plain.mp3").string()}));
+        ffmpeg({"-i", (*dir / "plain.mp3").string(), "-i", (*dir / "cover.png").string(), "-map", "0", "-map", "1",
+                "-c", "copy", "-disposition:v", "attached_pic", (*dir / "song.mp3").string()});
+        // A cut that starts past the end: the container holds nothing to play.
+        ffmpeg(
+            {"-ss", "100", "-i", (*dir / "both.mp4").string(), "-t", "5", "-c", "copy", (*dir / "past.mp4").string()});
+        ffmpeg(with(picture, {"-t", "1", "-vf", "scale=1080:1920", "-c:v", "libx264", "-preset", "ultrafast",
+                              (*dir / "tall.mp4").string()}));
+        testing::write_file(*dir / "text.mp4", "not a video at all\n");
+        testing::write_file(*dir / "-starts-like-an-option.mp4", testing::read_file(*dir / "both.mp4"));
+    }
+    static void TearDownTestSuite() { delete dir; }
+    static fs::path file(const char* name) { return dir->path() / name; }
+    static inline TempDir* dir = nullptr;
+};
+
+TEST_F(MediaCheck, WhatTheFilesHold) {
+    struct Case {
+        const char* name;
+        bool video, audio;
+        int width, height;
+        double duration;
+    } cases[] = {
+        {"both.mp4", true, true, 160, 120, 3}, {"mute.mp4", true, false, 160, 120, 2},
+        {"song.mp3", false, true, 0, 0, 2},  // the cover is no video
+        {"past.mp4", true, true, 160, 120, 0}, {"tall.mp4", true, false, 1080, 1920, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto facts = probe_media(kFfprobe, file(c.name));
+        ASSERT_TRUE(facts.ok()) << facts.error();
+        EXPECT_EQ(facts->video, c.video);
+        EXPECT_EQ(facts->audio, c.audio);
+        EXPECT_EQ(facts->width, c.width);
+        EXPECT_EQ(facts->height, c.height);
+        EXPECT_NEAR(facts->duration, c.duration, 0.1);
+    }
+}
+
+TEST_F(MediaCheck, AFileThatIsNoMediaOrNoFileIsRefusedWithReasons) {
+    for (const char* name : {"text.mp4", "missing.mp4"}) {
+        auto facts = probe_media(kFfprobe, file(name));
+        ASSERT_FALSE(facts.ok()) << name;
+        EXPECT_TRUE(facts.error().starts_with("파일을 읽을 수 없습니다 (ffprobe: ")) << facts.error();
+    }
+    // A name that begins like an option is still read as a file.
+    EXPECT_EQ(check_media(kFfprobe, file("-starts-like-an-option.mp4"), E(true, true)), std::nullopt);
+}
+
+TEST_F(MediaCheck, PromisesKeptAndBroken) {
+    struct Case {
+        const char* name;
+        MediaExpectation expected;
+        std::optional<std::string> fault;
+    } cases[] = {
+        {"both.mp4", E(true, true), std::nullopt},
+        {"mute.mp4", E(true, false), std::nullopt},
+        {"mute.mp4", E(true, true), "소리 스트림이 없습니다"},
+        {"song.mp3", E(false, true), std::nullopt},
+        {"song.mp3", E(true, false), "영상 스트림이 없습니다"},
+        {"past.mp4", E(true, false), "재생 길이가 0초입니다 (재생할 내용이 없습니다)"},
+        {"tall.mp4", E(true, false, std::pair{1080, 1920}), std::nullopt},
+        {"both.mp4", E(true, false, std::pair{1080, 1920}), "화면 크기가 160×120입니다 (1080×1920이어야 합니다)"},
+        // Within a second of the span asked for, at either side.
+        {"both.mp4", E(true, false, std::nullopt, 2.0), std::nullopt},
+        {"both.mp4", E(true, false, std::nullopt, 4.0), std::nullopt},
+        {"both.mp4", E(true, false, std::nullopt, 5.0), "재생 길이가 3.0초로, 요청한 5.0초와 다릅니다"},
+        {"both.mp4", E(true, false, std::nullopt, 1.5), "재생 길이가 3.0초로, 요청한 1.5초와 다릅니다"},
+        {"both.mp4", E(true, false, std::nullopt, 1.5, 2.0), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(check_media(kFfprobe, file(c.name), c.expected), c.fault);
+    }
+}
+
+// An ffprobe that never answers is stopped at its limit, with its process group.
+TEST(MediaCheckLimit, AnFfprobeThatHangsIsStopped) {
+    testing::FakeTools tools;
+    tools.install("ffprobe");
+    tools.script("ffprobe", "hold", "");
+    const auto started = std::chrono::steady_clock::now();
+    auto facts = probe_media(tools.bins() / "ffprobe", tools.dir / "any.mp4", std::chrono::milliseconds(300));
+    ASSERT_FALSE(facts.ok());
+    EXPECT_EQ(facts.error(), "ffprobe가 0초 안에 파일을 읽지 못했습니다");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST(FolderMessage, SaysWhichFolderWhereAndWhy) {
+    struct Case {
+        FolderRole role;
+        int error_number;
+        const char* start;
+    } cases[] = {
+        {FolderRole::save, ENOTDIR, "저장 폴더로 지정한 경로가 폴더가 아닙니다: "},
+        {FolderRole::save, EACCES, "저장 폴더에 파일을 쓸 권한이 없습니다: "},
+        {FolderRole::temp, EACCES, "임시 폴더에 파일을 쓸 권한이 없습니다: "},
+        {FolderRole::save, EEXIST, "저장 폴더 경로에 폴더가 아닌 항목(깨진 링크 등)이 있습니다: "},
+        {FolderRole::save, ENAMETOOLONG, "저장 폴더 경로의 이름이 너무 깁니다: "},
+        {FolderRole::temp, EIO, "임시 폴더를 쓸 수 없습니다: "},
+    };
+    for (const auto& c : cases) {
+        const std::string text = folder_error_text(c.role, "/home/u/받은 영상", c.error_number);
+        EXPECT_EQ(text, std::string(c.start) + "/home/u/받은 영상 (" + text::os_error(c.error_number) + ")");
+    }
+}
+
+TEST(FolderMessage, AFullDiskInTheToolsWords) {
+    EXPECT_TRUE(says_disk_full("\n\nERROR: unable to write data: [Errno 28] No space left on device"));
+    EXPECT_TRUE(says_disk_full("out.mp4: No space left on device"));
+    EXPECT_FALSE(says_disk_full("ERROR: [Errno 13] Permission denied"));
+    EXPECT_TRUE(temp_full_text("/tmp").starts_with("임시 폴더에 남은 공간이 없어"));
+    EXPECT_NE(temp_full_text("/tmp").find(": /tmp (No space left on device (os error 28))"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvel
