@@ -60,7 +60,8 @@ std::vector<ClipRange> greedy_peaks(std::vector<HeatmapEntry> entries, double du
         chosen.push_back({start, std::min(start0 + length, duration)});
         if (chosen.size() == count) break;
     }
-    std::stable_sort(chosen.begin(), chosen.end(), [](const ClipRange& a, const ClipRange& b) { return a.start < b.start; });
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const ClipRange& a, const ClipRange& b) { return a.start < b.start; });
     return chosen;
 }
 

@@ -6,9 +6,7 @@ namespace orvel {
 
 namespace {
 
-void append(std::vector<std::string>& args, std::initializer_list<std::string> more) {
-    args.insert(args.end(), more);
-}
+void append(std::vector<std::string>& args, std::initializer_list<std::string> more) { args.insert(args.end(), more); }
 
 // The URL comes from outside: "--" ends option parsing, so a URL beginning with "-" is
 // never read as an option.

@@ -9,10 +9,12 @@
 #include "base/bounded_json.hpp"
 #include "base/text.hpp"
 #include "media/current_job.hpp"
+#include "media/folder_message.hpp"
 #include "media/limited_run.hpp"
-#include "media/media_duration.hpp"
+#include "media/media_check.hpp"
 #include "media/output_tail.hpp"
 #include "media/probe/video_info.hpp"
+#include "media/shorts/clip_folder.hpp"
 #include "media/shorts/peaks.hpp"
 #include "media/shorts/sanitize_filename.hpp"
 #include "media/shorts/shorts_commands.hpp"
@@ -20,6 +22,7 @@
 #include "media/shorts/shorts_progress.hpp"
 #include "media/shorts/shorts_source.hpp"
 #include "media/shorts/source_folder.hpp"
+#include "media/shorts/source_length.hpp"
 #include "media/written_file.hpp"
 #include "tools/tools_dir.hpp"
 
@@ -45,6 +48,7 @@ struct Tools {
     fs::path yt_dlp;
     fs::path ffmpeg;
     fs::path ffmpeg_dir;
+    fs::path ffprobe;
 };
 
 Result<Tools> find_tools(const AppHandle& app) {
@@ -54,7 +58,10 @@ Result<Tools> find_tools(const AppHandle& app) {
     if (!ffmpeg) return std::move(ffmpeg).take_error();
     fs::path dir = ffmpeg->parent_path();
     if (dir.empty()) return err("ffmpeg 경로 오류");
-    return Tools{*yt_dlp, *ffmpeg, dir};
+    // Every clip is measured before the job answers: without ffprobe none could be.
+    auto ffprobe = resolve_binary(app, tool_name("ffprobe"));
+    if (!ffprobe) return std::move(ffprobe).take_error();
+    return Tools{*yt_dlp, *ffmpeg, dir, *ffprobe};
 }
 
 Result<json> probe_video(const Tools& tools, const std::string& cookies, const std::string& url,
@@ -128,6 +135,7 @@ Result<fs::path> download_source(const AppHandle& app, const Tools& tools, const
     }
     if (!status->success()) {
         remove_quietly(source);
+        if (says_disk_full(error_lines)) return err(temp_full_text(app.temp_dir));
         const std::string last(last_line(error_lines));
         return err("원본 다운로드 실패: " + (error_lines.empty() ? std::string("엔진 종료 코드 비정상") : last));
     }
@@ -141,9 +149,26 @@ std::string clip_file_name(std::string_view title, std::size_t i) {
     return std::string(title) + " - Short " + std::to_string(i) + ".mp4";
 }
 
+// What every clip must hold: the 1080x1920 picture, the source's sound when it has any, and
+// its range's length.
+MediaExpectation clip_expectation(const ClipRange& range, bool source_audio) {
+    MediaExpectation expected;
+    expected.video = true;
+    expected.audio = source_audio;
+    expected.frame = std::pair{1080, 1920};
+    expected.length = range.end - range.start;
+    expected.length_slack = 1.0;
+    return expected;
+}
+
+struct Source {
+    fs::path file;
+    bool audio = false;
+};
+
 Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOptions& opts,
-                    const std::vector<ClipRange>& ranges, std::string_view clip_title, const fs::path& source,
-                    std::chrono::milliseconds limit) {
+                    const std::vector<ClipRange>& ranges, std::string_view clip_title, const fs::path& clip_dir,
+                    const Source& source, std::chrono::milliseconds limit) {
     const std::size_t n = ranges.size();
     const double step = 50.0 / static_cast<double>(n);
     const ClipLayout layout = clip_layout(opts.crop_mode);
@@ -153,9 +178,9 @@ Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOption
         report(app, "converting",
                "쇼츠 " + of + " 변환 중 (" + clock_text(range.start) + "~" + clock_text(range.end) + ")",
                50 + static_cast<double>(i - 1) * step + 1);
-        const fs::path clip = fs::path(opts.output_dir) / clip_file_name(clip_title, i);
+        const fs::path clip = clip_dir / clip_file_name(clip_title, i);
         SpawnSpec spec = make_command(tools.ffmpeg);
-        spec.args = clip_args(range, path_text(source), layout, path_text(clip));
+        spec.args = clip_args(range, path_text(source.file), layout, path_text(clip));
         const FileBefore earlier = file_before(clip);
         auto run = run_collect_within(std::move(spec), limit);
         if (!run) return std::move(run).take_error();
@@ -166,8 +191,14 @@ Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOption
         }
         if (!run->status->success()) {
             remove_if_written(clip, earlier);
-            remove_quietly(source);
+            remove_quietly(source.file);
             return err("쇼츠 " + of + " 변환 실패: " + std::string(cause_line(text::lossy_utf8(run->err))));
+        }
+        // ffmpeg can succeed and still write a clip with nothing to play in it.
+        if (const auto fault = check_media(tools.ffprobe, clip, clip_expectation(range, source.audio))) {
+            remove_if_written(clip, earlier);
+            return err("쇼츠 " + of + " 파일이 제대로 만들어지지 않아 지웠습니다: " + *fault +
+                       ". 다시 시도해주세요. 계속되면 원본 영상이 온전한지 확인해주세요");
         }
         report(app, "converting", "쇼츠 " + of + " 완료", 50 + static_cast<double>(i) * step);
     }
@@ -207,10 +238,9 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     report(app, "downloading", selection_message(*info, length_known, n), 2);
 
     // ffmpeg writes the clips but makes no folder: a missing one is made now, so that a
-    // folder that cannot be made fails before the long source download, not after it.
-    std::error_code folder_error;
-    if (!opts.output_dir.empty()) fs::create_directories(opts.output_dir, folder_error);
-    if (folder_error) return err(text::os_error(folder_error.value()));
+    // folder that cannot be made or written fails before the long source download.
+    auto clip_dir = prepare_clip_folder(opts.output_dir);
+    if (!clip_dir) return std::move(clip_dir).take_error();
 
     sweep_source_leftovers(app.temp_dir);
     // Removed with whatever yt-dlp left in it when this function returns, however it ends.
@@ -221,26 +251,26 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     report(app, "downloading", estimate_message(minutes), 3);
     auto source = download_source(app, *tools, opts, cookies, source_path, limits.source(minutes.value_or(0)));
     if (!source) return std::move(source).take_error();
-    if (!length_known) {
-        const auto measured = measured_duration(tools->ffmpeg, path_text(*source));
-        if (!measured) {
-            remove_quietly(*source);
-            return err("영상 길이를 확인할 수 없어 쇼츠를 만들 수 없습니다");
-        }
-        ranges = find_peaks(json{{"duration", *measured}}, count, clip_seconds);
-    }
+    // The file, not the description, says how long the source is: the ranges stay inside it.
+    const auto facts = probe_media(tools->ffprobe, *source);
+    if (!facts || !(facts->duration > 0)) return err("영상 길이를 확인할 수 없어 쇼츠를 만들 수 없습니다");
+    ranges = length_known ? fit_to_length(ranges, facts->duration, count, clip_seconds)
+                          : find_peaks(json{{"duration", facts->duration}}, count, clip_seconds);
+    const std::size_t made = ranges.size();
 
     report(app, "converting", "✅ 원본 받기 완료 (쇼츠 변환 시작)", 50);
     // Cut for the longest suffix, the last clip's, so that every clip keeps the same title;
     // like the safe title, it ends in no white space.
-    const std::string_view clip_title = text::trim_end(fit_file_name(safe_title, clip_file_name("", n)));
-    if (auto encoded = encode_clips(app, *tools, opts, ranges, clip_title, *source, limits.clip); !encoded) {
+    const std::string_view clip_title = text::trim_end(fit_file_name(safe_title, clip_file_name("", made)));
+    const Source cut_from{*source, facts->audio};
+    if (auto encoded = encode_clips(app, *tools, opts, ranges, clip_title, *clip_dir, cut_from, limits.clip);
+        !encoded) {
         return std::move(encoded).take_error();
     }
 
     remove_quietly(*source);
-    emit_shorts_progress(app, "finished", "✨ 쇼츠 " + std::to_string(n) + "개 생성 완료!", "", "", 100, "");
-    return std::to_string(n) + "개 생성";
+    emit_shorts_progress(app, "finished", "✨ 쇼츠 " + std::to_string(made) + "개 생성 완료!", "", "", 100, "");
+    return std::to_string(made) + "개 생성";
 }
 
 }  // namespace orvel

@@ -9,7 +9,8 @@
 #include <ctime>
 #include <string>
 
-#include "base/text.hpp"
+#include "media/folder_message.hpp"
+#include "media/shorts/clip_folder.hpp"
 #include "media/shorts/shorts_source.hpp"
 
 namespace orvel {
@@ -84,17 +85,21 @@ Result<SourceFolder> make_source_folder(const fs::path& temp_dir) {
     // Absolute, so that no tool reads the source's path as an option.
     std::error_code ec;
     const fs::path base = fs::absolute(temp_dir, ec);
-    if (ec) return err(text::os_error(ec.value()));
+    if (ec) return err(folder_error_text(FolderRole::temp, temp_dir, ec.value()));
     std::string name = (base / (std::string(kSourceFolderPrefix) + "XXXXXX")).string();
-    if (::mkdtemp(name.data()) == nullptr) return err(text::os_error(errno));
+    if (::mkdtemp(name.data()) == nullptr) return err(folder_error_text(FolderRole::temp, temp_dir, errno));
     const int fd = open_own_folder(name);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
         const int error_number = fd < 0 ? EACCES : errno;
         if (fd >= 0) ::close(fd);
         ::rmdir(name.c_str());
-        return err(text::os_error(error_number));
+        return err(folder_error_text(FolderRole::temp, temp_dir, error_number));
     }
-    return SourceFolder(fs::path(name), fd);
+    SourceFolder folder(fs::path(name), fd);
+    if (auto writable = check_takes_new_file(folder.path(), FolderRole::temp, temp_dir); !writable) {
+        return std::move(writable).take_error();
+    }
+    return folder;
 }
 
 void sweep_source_leftovers(const fs::path& temp_dir) {

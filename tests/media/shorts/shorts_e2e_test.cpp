@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/subprocess.hpp"
+#include "media/folder_message.hpp"
 #include "media/shorts/sanitize_filename.hpp"
 #include "media/shorts/shorts_job.hpp"
 #include "support/small_tmpfs.hpp"
@@ -30,9 +31,13 @@ Status make_video(const fs::path& file, const std::string& size = "1280x720") {
     spec.program = "/usr/bin/ffmpeg";
     spec.in = Stdio::null;
     // Two frames a second keep the encodes quick; the length and size are what the job sees.
-    spec.args = {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=2:duration=60",
-                 "-f", "lavfi", "-i", "sine=frequency=440:duration=60", "-c:v", "libx264", "-preset", "ultrafast",
-                 "-crf", "40", "-c:a", "aac", "-b:a", "32k", "-shortest", "-movflags", "+faststart", file.string()};
+    spec.args = {"-nostdin",   "-v",         "error",     "-y",
+                 "-f",         "lavfi",      "-i",        "testsrc2=size=" + size + ":rate=2:duration=60",
+                 "-f",         "lavfi",      "-i",        "sine=frequency=440:duration=60",
+                 "-c:v",       "libx264",    "-preset",   "ultrafast",
+                 "-crf",       "40",         "-c:a",      "aac",
+                 "-b:a",       "32k",        "-shortest", "-movflags",
+                 "+faststart", file.string()};
     auto run = run_collect(spec);
     if (!run) return std::move(run).take_error();
     if (!run->status.success()) return err(run->err);
@@ -43,8 +48,13 @@ json probe_clip(const fs::path& clip) {
     SpawnSpec spec;
     spec.program = "/usr/bin/ffprobe";
     spec.in = Stdio::null;
-    spec.args = {"-v", "error", "-show_entries", "stream=codec_type,codec_name,width,height,sample_aspect_ratio:format=duration",
-                 "-of", "json", clip.string()};
+    spec.args = {"-v",
+                 "error",
+                 "-show_entries",
+                 "stream=codec_type,codec_name,width,height,sample_aspect_ratio:format=duration",
+                 "-of",
+                 "json",
+                 clip.string()};
     auto run = run_collect(spec);
     if (!run || !run->status.success()) return json();
     return json::parse(run->out, nullptr, false);
@@ -85,6 +95,13 @@ protected:
     }
 
     fs::path bin() const { return data / "binaries"; }
+    std::string served(const std::string& name) const { return url.substr(0, url.rfind('/') + 1) + name; }
+    // The site's description that the described yt-dlp hands the real one.
+    void describe(const json& fields) const {
+        json doc = {{"id", "v"}, {"ext", "mp4"}, {"extractor", "generic"}, {"extractor_key", "Generic"}};
+        doc.update(fields);
+        write_file(bin() / "description.json", doc.dump() + "\n");
+    }
 
     void expect_clips(const std::string& title, std::size_t count, double seconds = 15) {
         for (std::size_t i = 1; i <= count; ++i) {
@@ -159,7 +176,7 @@ TEST_F(ShortsEndToEnd, OutputFolderMadeBeforeTheSourceDownload) {
     write_file(out / "a file", "not a folder");
     auto failed = generate_shorts(app, {url, (out / "a file" / "shorts").string(), 1, 5, "center", ""});
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "Not a directory (os error 20)");
+    EXPECT_EQ(failed.error(), folder_error_text(FolderRole::save, out / "a file" / "shorts", ENOTDIR));
     EXPECT_EQ(orvel::testing::read_file(bin() / "calls"), "-j\n");  // the probe only
     EXPECT_TRUE(fs::is_empty(tmp.path()));
 
@@ -179,7 +196,8 @@ TEST_F(ShortsEndToEnd, TracebackGivesTheExceptionLine) {
     orvel::testing::ScopedEnv home("HOME", data.path().string());  // no browser profile in it
     const auto result = generate_shorts(app, {url, out.path().string(), 1, 5, "center", "chrome"});
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().starts_with("FileNotFoundError: could not find chrome cookies database")) << result.error();
+    EXPECT_TRUE(result.error().starts_with("FileNotFoundError: could not find chrome cookies database"))
+        << result.error();
     EXPECT_EQ(result.error().find('\n'), std::string::npos) << result.error();
     EXPECT_TRUE(fs::is_empty(out.path()));
 }
@@ -200,11 +218,7 @@ TEST_F(ShortsEndToEnd, UnknownLengthCutFromTheMeasuredSource) {
 TEST_F(ShortsEndToEnd, LongKoreanTitleFitsTheClipNames) {
     std::string title;
     for (int i = 0; i < 12; ++i) title += "한국어로 된 아주 긴 제목: 정말|";  // 516 bytes
-    write_file(bin() / "description.json",
-               json{{"id", "v"}, {"title", title}, {"ext", "mp4"}, {"duration", 60},
-                    {"url", url.substr(0, url.rfind('/') + 1) + "v.mp4"}, {"extractor", "generic"},
-                    {"extractor_key", "Generic"}}
-                       .dump() + "\n");
+    describe({{"title", title}, {"duration", 60}, {"url", served("v.mp4")}});
     fs::create_symlink(ORVEL_FIXTURES "/described/yt-dlp", bin() / "yt-dlp");
     const ShortsOptions opts{url, out.path().string(), 2, 5, "center", ""};
     const auto result = generate_shorts(app, opts);
@@ -242,15 +256,7 @@ TEST_F(ShortsEndToEnd, TitlesWithControlCharactersAndLeadingPoints) {
     };
     for (const auto& [title, name] : cases) {
         SCOPED_TRACE(name);
-        write_file(bin() / "description.json", json{{"id", "v"},
-                                                    {"title", title},
-                                                    {"ext", "mp4"},
-                                                    {"duration", 60},
-                                                    {"url", url.substr(0, url.rfind('/') + 1) + "v.mp4"},
-                                                    {"extractor", "generic"},
-                                                    {"extractor_key", "Generic"}}
-                                                       .dump() +
-                                                   "\n");
+        describe({{"title", title}, {"duration", 60}, {"url", served("v.mp4")}});
         const auto result = generate_shorts(app, {url, out.path().string(), 1, 5, "center", ""});
         ASSERT_TRUE(result) << result.error();
         std::vector<std::string> names;
@@ -259,6 +265,58 @@ TEST_F(ShortsEndToEnd, TitlesWithControlCharactersAndLeadingPoints) {
         expect_clips(name, 1, 5);
         fs::remove(out.path() / (name + " - Short 1.mp4"));
     }
+}
+
+// A site's description promising 240 seconds of a 20-second file: the clips are cut from
+// what the file holds, each checked, and the count is the clips made.
+TEST_F(ShortsEndToEnd, SourceShorterThanItsDescription) {
+    write_file(site / "short.mp4", "");
+    SpawnSpec spec;
+    spec.program = "/usr/bin/ffmpeg";
+    spec.in = Stdio::null;
+    spec.args = {"-nostdin",
+                 "-v",
+                 "error",
+                 "-y",
+                 "-i",
+                 (site / "v.mp4").string(),
+                 "-t",
+                 "20",
+                 "-c",
+                 "copy",
+                 (site / "short.mp4").string()};
+    ASSERT_TRUE(run_collect(spec));
+    describe({{"title", "Short"},
+              {"duration", 240},
+              {"url", served("short.mp4")},
+              {"heatmap", json::array({json{{"start_time", 8}, {"end_time", 12}, {"value", 1.0}},
+                                       json{{"start_time", 100}, {"end_time", 104}, {"value", 0.9}},
+                                       json{{"start_time", 200}, {"end_time", 204}, {"value", 0.8}}})}});
+    fs::create_symlink(ORVEL_FIXTURES "/described/yt-dlp", bin() / "yt-dlp");
+    const auto result = generate_shorts(app, {url, out.path().string(), 3, 15, "center", ""});
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, "1개 생성");  // (2.5, 17.5); the two past the end are gone
+    EXPECT_TRUE(reported("✨ 쇼츠 1개 생성 완료!"));
+    expect_clips("Short", 1);
+}
+
+// A source download that fills the temporary folder: the job names it, and leaves nothing
+// of the partial file behind.
+TEST_F(ShortsEndToEnd, FullTemporaryFolder) {
+    const orvel::testing::SmallTmpfs disk("4m");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    disk.fill_leaving(16 * 1024);
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(disk.path())) before.push_back(e.path().filename().string());
+    fs::create_symlink("/usr/bin/yt-dlp", bin() / "yt-dlp");
+    app.temp_dir = disk.path();
+    const auto result = generate_shorts(app, {url, out.path().string(), 1, 5, "center", ""});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), temp_full_text(disk.path()));
+    std::vector<std::string> after;
+    for (const auto& e : fs::directory_iterator(disk.path())) after.push_back(e.path().filename().string());
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
 // Clips into a folder that fills up: the job names the cause ffmpeg gives and leaves no

@@ -14,6 +14,7 @@
 
 #include "commands/dispatch.hpp"
 #include "media/current_job.hpp"
+#include "media/folder_message.hpp"
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/tools_dir.hpp"
@@ -38,7 +39,7 @@ class ShortsJob : public ::testing::Test {
 protected:
     ShortsJob() {
         fs::create_directories(bin());
-        for (const char* tool : {"yt-dlp", "ffmpeg"}) {
+        for (const char* tool : {"yt-dlp", "ffmpeg", "ffprobe"}) {
             fs::copy_file(fs::path(ORVEL_FIXTURES) / "shorts" / tool, bin() / tool);
         }
         app.data_dir = data.path();
@@ -348,8 +349,12 @@ TEST_F(ShortsJob, OptionsClampedAndTitleAndLayoutRead) {
     }
 }
 
+std::string source_facts(const std::string& duration) {
+    return R"({"streams":[{"codec_type":"video","width":1280,"height":720},{"codec_type":"audio"}],"format":{"duration":")" +
+           duration + "\"}}\n";
+}
+
 TEST_F(ShortsJob, UnknownLengthIsMeasuredOnTheSourceAndSplitEvenly) {
-    fs::copy_file(fs::path(ORVEL_FIXTURES) / "shorts" / "ffprobe", bin() / "ffprobe");
     opts.shorts_count = 2;
     opts.clip_duration = 10;
     const struct {
@@ -358,11 +363,11 @@ TEST_F(ShortsJob, UnknownLengthIsMeasuredOnTheSourceAndSplitEvenly) {
         Args first, second;  // "-ss" and "-t" of each encode
         const char* first_report;
     } cases[] = {
-        {R"({"title":"T"})", "60.000000\n", {"15", "10"}, {"35", "10"}, "쇼츠 1/2 변환 중 (00:00:15~00:00:25)"},
-        {R"({"title":"T","duration":-5})", "60\n", {"15", "10"}, {"35", "10"}, "쇼츠 1/2 변환 중 (00:00:15~00:00:25)"},
+        {R"({"title":"T"})", "60.000000", {"15", "10"}, {"35", "10"}, "쇼츠 1/2 변환 중 (00:00:15~00:00:25)"},
+        {R"({"title":"T","duration":-5})", "60", {"15", "10"}, {"35", "10"}, "쇼츠 1/2 변환 중 (00:00:15~00:00:25)"},
         // A heatmap cannot be placed on a length nobody knows: the clips are spread evenly.
         {R"({"title":"T","duration":0,"heatmap":[{"start_time":1,"end_time":2,"value":1}]})",
-         "100.5\n",
+         "100.5",
          {"28.5", "10"},
          {"62", "10"},
          "쇼츠 1/2 변환 중 (00:00:28~00:00:38)"},
@@ -375,7 +380,7 @@ TEST_F(ShortsJob, UnknownLengthIsMeasuredOnTheSourceAndSplitEvenly) {
             events.clear();
         }
         set("probe.out", std::string(c.probe) + "\n");
-        set("ffprobe.out", c.measured);
+        set("download.content", source_facts(c.measured));
         const auto result = run();
         ASSERT_TRUE(result) << result.error();
         EXPECT_EQ(*result, "2개 생성");
@@ -385,8 +390,9 @@ TEST_F(ShortsJob, UnknownLengthIsMeasuredOnTheSourceAndSplitEvenly) {
         EXPECT_EQ(r[2].message, "원본 720p 다운로드 (영상 길이 정보 없음)");
         EXPECT_EQ(r[4].message, c.first_report);
         EXPECT_EQ(r[8].message, "✨ 쇼츠 2개 생성 완료!");
-        EXPECT_EQ(calls("ffprobe"), (std::vector<Args>{{"-v", "error", "-show_entries", "format=duration", "-of",
-                                                        "default=nw=1:nk=1", source().string()}}));
+        const auto probes = calls("ffprobe");
+        ASSERT_EQ(probes.size(), 3U);  // the source, then each clip
+        EXPECT_EQ(probes[0].back(), "file:" + source().string());
         const auto encodes = calls("ffmpeg");
         ASSERT_EQ(encodes.size(), 2U);
         EXPECT_EQ(Args({encodes[0][2], encodes[0][4]}), c.first);
@@ -400,18 +406,16 @@ TEST_F(ShortsJob, UnknownLengthThatCannotBeMeasuredFailsBeforeAnyClip) {
                      "\n");
     const struct {
         const char* name;
-        bool ffprobe;
         std::vector<std::pair<std::string, std::string>> files;
     } cases[] = {
-        {"no ffprobe", false, {}},
-        {"no number", true, {{"ffprobe.out", "N/A\n"}}},
-        {"zero", true, {{"ffprobe.out", "0.000000\n"}}},
-        {"ffprobe fails", true, {{"ffprobe.code", "1"}}},
+        {"no number", {{"download.content", source_facts("N/A")}}},
+        {"zero", {{"download.content", source_facts("0.000000")}}},
+        {"not an answer", {{"download.content", "source\n"}}},
+        {"ffprobe fails", {{"ffprobe.code", "1"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* name : {"ffprobe", "ffprobe.out", "ffprobe.code", "calls.log"}) fs::remove(bin() / name);
-        if (c.ffprobe) fs::copy_file(fs::path(ORVEL_FIXTURES) / "shorts" / "ffprobe", bin() / "ffprobe");
+        for (const char* name : {"download.content", "ffprobe.code", "calls.log"}) fs::remove(bin() / name);
         for (const auto& [name, content] : c.files) set(name, content);
         {
             std::lock_guard hold(lock);
@@ -573,12 +577,133 @@ TEST_F(ShortsJob, DeeplyNestedProbeLineIsRefusedLikeOneThatIsNotJson) {
 }
 
 TEST_F(ShortsJob, MissingToolsReportNothing) {
-    fs::remove(bin() / "ffmpeg");
+    for (const char* tool : {"ffprobe", "ffmpeg"}) {
+        SCOPED_TRACE(tool);
+        fs::remove(bin() / tool);
+        const auto result = run();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), kNotInstalledMessage);
+        EXPECT_TRUE(reports().empty());
+        EXPECT_TRUE(calls("probe").empty());
+    }
+}
+
+// A source shorter than its description says: ranges past its end go, one that runs past
+// it is cut to what remains, and the count is the clips made.
+TEST_F(ShortsJob, RangesKeptInsideTheDownloadedSource) {
+    set("probe.out", R"({"title":"T","duration":240,"heatmap":[{"start_time":10,"end_time":12,"value":1},)"
+                     R"({"start_time":100,"end_time":102,"value":0.9},{"start_time":200,"end_time":202,"value":0.8}]})"
+                     "\n");
+    opts.clip_duration = 10;
+    const struct {
+        const char* length;
+        std::vector<Args> cuts;  // "-ss" and "-t" of each encode
+        const char* done;
+    } cases[] = {
+        {"240", {{"6", "10"}, {"96", "10"}, {"196", "10"}}, "✨ 쇼츠 3개 생성 완료!"},
+        {"104.5", {{"6", "10"}, {"96", "8.5"}}, "✨ 쇼츠 2개 생성 완료!"},
+        {"96.5", {{"6", "10"}}, "✨ 쇼츠 1개 생성 완료!"},                      // half a second of the second is no clip
+        {"4", {{"0", "4"}, {"0", "4"}, {"0", "4"}}, "✨ 쇼츠 3개 생성 완료!"},  // spread over what there is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        fs::remove(bin() / "calls.log");
+        {
+            std::lock_guard hold(lock);
+            events.clear();
+        }
+        set("download.content", source_facts(c.length));
+        const auto result = run();
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(*result, std::to_string(c.cuts.size()) + "개 생성");
+        std::vector<Args> cuts;
+        for (const auto& args : calls("ffmpeg")) cuts.push_back({args[2], args[4]});
+        EXPECT_EQ(cuts, c.cuts);
+        EXPECT_EQ(reports().back().message, c.done);
+    }
+}
+
+// Every clip is measured before the job answers; one that does not hold what was asked
+// goes, and the job says what is wrong instead of reporting success.
+TEST_F(ShortsJob, ClipThatFailsItsCheckIsRemovedAndFailsTheJob) {
+    const struct {
+        const char* name;
+        std::string clip, fault;
+    } cases[] = {
+        {"no streams", R"({"streams":[],"format":{"duration":"0.04"}})", "영상 스트림이 없습니다"},
+        {"no sound", R"({"streams":[{"codec_type":"video","width":1080,"height":1920}],"format":{"duration":"30"}})",
+         "소리 스트림이 없습니다"},
+        {"wrong frame",
+         R"({"streams":[{"codec_type":"video","width":720,"height":1280},{"codec_type":"audio"}],"format":{"duration":"30"}})",
+         "화면 크기가 720×1280입니다 (1080×1920이어야 합니다)"},
+        {"too short",
+         R"({"streams":[{"codec_type":"video","width":1080,"height":1920},{"codec_type":"audio"}],"format":{"duration":"20"}})",
+         "재생 길이가 20.0초로, 요청한 30.0초와 다릅니다"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out.path());
+        fs::create_directories(out.path());
+        set("ffmpeg.content", c.clip + "\n");
+        const auto result = run();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), "쇼츠 1/3 파일이 제대로 만들어지지 않아 지웠습니다: " + c.fault +
+                                      ". 다시 시도해주세요. 계속되면 원본 영상이 온전한지 확인해주세요");
+        EXPECT_TRUE(fs::is_empty(out.path()));
+        EXPECT_TRUE(tmp_entries().empty());
+        EXPECT_NE(reports().back().status, "finished");
+    }
+    // A source without sound asks no sound of its clips.
+    set("ffmpeg.content",
+        R"({"streams":[{"codec_type":"video","width":1080,"height":1920}],"format":{"duration":"30"}})"
+        "\n");
+    set("download.content",
+        R"({"streams":[{"codec_type":"video","width":1280,"height":720}],"format":{"duration":"100"}})"
+        "\n");
+    const auto silent = run();
+    ASSERT_TRUE(silent) << silent.error();
+    EXPECT_EQ(*silent, "3개 생성");
+}
+
+// The clips' folder is checked before anything is downloaded, and reaches ffmpeg as a
+// path no tool can read as an option.
+TEST_F(ShortsJob, ClipFolderCheckedFirstAndNeverReadAsAnOption) {
+    write_file(out / "a file", "x");
+    opts.output_dir = (out / "a file" / "shorts").string();
+    const auto refused = run();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), folder_error_text(FolderRole::save, opts.output_dir, ENOTDIR));
+    EXPECT_TRUE(calls("download").empty());
+
+    const fs::path before = fs::current_path();
+    fs::current_path(out.path());
+    opts.output_dir = "-x";
+    opts.shorts_count = 1;
+    const auto made = run();
+    fs::current_path(before);
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_EQ(calls("ffmpeg")[0].back(), (out / "-x" / "A_B_ C_ - Short 1.mp4").string());
+    EXPECT_TRUE(fs::exists(out / "-x" / "A_B_ C_ - Short 1.mp4"));
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(out / "-x"), fs::directory_iterator())),
+              1U);
+}
+
+TEST_F(ShortsJob, TemporaryFolderThatTakesNothingFailsBeforeTheDownload) {
+    app.temp_dir = tmp / "missing";
     const auto result = run();
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), kNotInstalledMessage);
-    EXPECT_TRUE(reports().empty());
-    EXPECT_TRUE(calls("probe").empty());
+    EXPECT_EQ(result.error(), folder_error_text(FolderRole::temp, app.temp_dir, ENOENT));
+    EXPECT_TRUE(calls("download").empty());
+}
+
+// yt-dlp stopped by a full temporary folder: the job says so, and its partial file is gone.
+TEST_F(ShortsJob, FullTemporaryFolderIsNamed) {
+    set("download.code", "1");
+    set("download.err", "ERROR: unable to write data: [Errno 28] No space left on device\n");
+    const auto result = run();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), temp_full_text(app.temp_dir));
+    EXPECT_TRUE(tmp_entries().empty());
 }
 
 TEST_F(ShortsJob, SourceUnderAnotherNameIsCutAndDeleted) {

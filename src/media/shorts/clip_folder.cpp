@@ -1,0 +1,35 @@
+#include "media/shorts/clip_folder.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace orvel {
+
+namespace fs = std::filesystem;
+
+Status check_takes_new_file(const fs::path& dir, FolderRole role, const fs::path& shown) {
+    std::string name = (dir / ".orvelshorts-write-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return err(folder_error_text(role, shown, errno));
+    ::close(fd);
+    ::unlink(name.c_str());
+    return {};
+}
+
+Result<fs::path> prepare_clip_folder(const std::string& output_dir) {
+    const fs::path given = output_dir.empty() ? fs::path(".") : fs::path(output_dir);
+    std::error_code ec;
+    const fs::path dir = fs::absolute(given, ec);
+    if (ec) return err(folder_error_text(FolderRole::save, given, ec.value()));
+    fs::create_directories(dir, ec);
+    if (ec) return err(folder_error_text(FolderRole::save, given, ec.value()));
+    if (auto writable = check_takes_new_file(dir, FolderRole::save, given); !writable) {
+        return std::move(writable).take_error();
+    }
+    return dir;
+}
+
+}  // namespace orvel
