@@ -361,6 +361,8 @@ TEST_F(DownloadJob, EveryStepFailsWhenItsWaitFails) {
          },
          "kill 실행 실패: " + no_child},
     };
+    // The shorts job asks for every tool before it runs one.
+    if (!std::filesystem::exists(tools.bins() / "ffprobe")) tools.install("ffprobe");
     tools.script("yt-dlp", "exit", "1");
     tools.script("ffmpeg", "exit", "1");
     tools.script("ffmpeg", "bytes", "2048");
