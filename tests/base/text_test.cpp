@@ -30,6 +30,27 @@ TEST(Text, Utf8ValidityAndLossyRepair) {
               "b");
 }
 
+// A cut at every byte of a character of each length: inside one it backs off to the
+// character's start, between two it stays.
+TEST(Text, CharBoundaryBacksOffToTheStartOfTheCharacterItCuts) {
+    const struct {
+        std::string character;  // after "ab", before "z"
+        std::size_t limit, end;
+    } cases[] = {
+        {"c", 2, 2},  {"c", 3, 3},  {"\u00e9", 3, 2},     {"\u00e9", 4, 4},     {"\u009f", 3, 2}, {"\u009f", 4, 4},
+        {"가", 3, 2}, {"가", 4, 2}, {"가", 5, 5},         {"😀", 2, 2},          {"😀", 3, 2},      {"😀", 4, 2},
+        {"😀", 5, 2},  {"😀", 6, 6},  {"\U0010ffff", 5, 2}, {"\U0010ffff", 7, 7},
+    };
+    for (const auto& c : cases) {
+        const std::string s = "ab" + c.character + "z";
+        EXPECT_EQ(text::char_boundary_at_most(s, c.limit), c.end) << c.character << " at " << c.limit;
+    }
+    EXPECT_EQ(text::char_boundary_at_most("ab", 5), 2U);
+    // Continuation bytes with no lead before them are no character: the cut stays put.
+    EXPECT_EQ(text::char_boundary_at_most("a\x80\x80\x80\x80z", 4), 4U);
+    EXPECT_EQ(text::char_boundary_at_most("\x80\x80", 1), 1U);
+}
+
 TEST(Text, OsErrorNamesTheNumber) {
     EXPECT_EQ(text::os_error(ENOENT), "No such file or directory (os error 2)");
     EXPECT_EQ(text::os_error(EACCES), "Permission denied (os error 13)");

@@ -480,6 +480,15 @@ TEST_F(DescribedSite, TitlesWithControlCharactersAndLeadingPoints) {
         {"line one\nline two\ttabbed", "mp4-720", "line one line twotabbed.mp4"},  // yt-dlp's own fitting
         {"C1\u0085controls\u009b\u0080, no\u00a0break", "mp4-720", "C1_controls__, no\u00a0break.mp4"},
         {"C1\u0085controls", "premiere-720", "C1_controls.mov"},
+        {"a\u0080b\u009fc\u00a0d", "mp4-720", "a_b_c\u00a0d.mp4"},  // the first and last C1, the space after
+        // Nor a character that steers the direction of display, with which a name can show an
+        // extension it does not have; the first and last of each run of them, and those just
+        // outside the runs, which stay.
+        {"clip\u202egpj.exe", "mp4-720", "clip_gpj.exe.mp4"},
+        {"a\u202ab\u2029c\u202fd", "mp4-720", "a_b\u2029c\u202fd.mp4"},
+        {"a\u2066b\u2069c\u2065d\u206ae", "mp4-720", "a_b_c\u2065d\u206ae.mp4"},
+        {"\u200fjpg.\u200fpicture \u061c\u200e\u200d\u2010\u061b", "mp4-720", "_jpg._picture __\u200d\u2010\u061b.mp4"},
+        {"clip\u202egpj.exe", "premiere-720", "clip_gpj.exe.mov"},
         {"...and then", "mp4-720", "and then.mp4"},
         {". . .and then", "premiere-720", "and then.mov"},
         {"...and then", "gif", "and then.gif"},

@@ -70,10 +70,21 @@ export function withWholeGifValues(adv) {
 }
 
 const seconds = ([h, m, s]) => h * 3600 + m * 60 + s;
-const MIB = 1024 * 1024;
+const RATE_UNITS = { K: 1024, M: 1024 ** 2, G: 1024 ** 3 };
+
+// The rate in bytes per second that yt-dlp is given for a typed limit, or null when it would refuse it.
+// The native side passes a number ending in a capital K, M or G unchanged and puts M behind any other,
+// so "500k" reaches yt-dlp as "500kM", which it refuses. yt-dlp rounds half to even: half a byte is none.
+function rateBytes(typed) {
+  const m = /^(\d+(?:\.\d+)?)([KMG]?)$/.exec(typed);
+  if (!m) return null;
+  const bytes = Number(m[1]) * RATE_UNITS[m[2] || 'M'];
+  return bytes > 0.5 ? bytes : null;
+}
 
 // Why a download job with these options cannot run, or null. yt-dlp takes the rate in whole bytes per
-// second: "0", a rate that rounds to no bytes, or anything but a decimal number makes it fail.
+// second: "0", a rate that rounds to no bytes, or anything but a decimal number with an optional unit
+// makes it fail.
 export function downloadOptionsProblem(adv, info) {
   if (adv.sectionEnabled && adv.downloadSection) {
     const parts = parseSection(adv.downloadSection);
@@ -84,7 +95,7 @@ export function downloadOptionsProblem(adv, info) {
     }
   }
   const rate = String(adv.rateLimit ?? '').trim();
-  if (rate && !(/^\d+(\.\d+)?$/.test(rate) && Math.round(Number(rate) * MIB) >= 1)) {
+  if (rate && rateBytes(rate) === null) {
     return '속도 제한은 0보다 큰 숫자(MB/s)로 입력해주세요 (예: 5)';
   }
   return null;

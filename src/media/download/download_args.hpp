@@ -16,12 +16,18 @@ namespace orvel {
 // most 80 + " - 001 " + 3 x 45 (a section title is widened after its cut) + " [" + 24 +
 // "]" + ".webm" = 254 bytes. yt-dlp's fitting keeps leading points, which would hide the
 // file: the copy starts after them (and after white space between them). It keeps the C1
-// control characters too (U+0080 to U+009F; those below U+0020 it removes): each becomes
-// "_" in the copy.
-inline constexpr const char* kFileTitleArgs[] = {
-    "--parse-metadata",      "%(title)S:^(?:\\.+\\s*)*(?P<filename_title>.*)",
-    "--replace-in-metadata", "filename_title",
-    "[\\x80-\\x9f]",         "_"};
+// control characters too (U+0080 to U+009F; those below U+0020 it removes), and the
+// characters that steer the direction of display, with which a name can show an extension
+// it does not have (the embeddings and overrides U+202A to U+202E, the isolates U+2066 to
+// U+2069, and the marks U+200E, U+200F and U+061C, which a file manager that takes a
+// name's direction from its first strong character lets reorder the name): each becomes
+// "_" in the copy, as it does in the shorts' clip names.
+inline constexpr const char* kFileTitleArgs[] = {"--parse-metadata",
+                                                 "%(title)S:^(?:\\.+\\s*)*(?P<filename_title>.*)",
+                                                 "--replace-in-metadata",
+                                                 "filename_title",
+                                                 "[\\x80-\\x9f\\u061c\\u200e\\u200f\\u202a-\\u202e\\u2066-\\u2069]",
+                                                 "_"};
 inline constexpr const char* kMainFileTemplate = "%(filename_title).200B.%(ext)s";
 inline constexpr const char* kChapterFileTemplate =
     "%(filename_title).80B - %(section_number)03d %(section_title).45B [%(id).24B].%(ext)s";

@@ -71,7 +71,8 @@ Words fixed_head(const std::string& selector) {
             "--retry-sleep",    "fragment:exp=1:8",    "--print-to-file",    "after_move:%(filepath)s",
             kPaths.final_path_file, "--ffmpeg-location", kPaths.ffmpeg_dir,  "-f",
             selector,           "--parse-metadata",    "%(title)S:^(?:\\.+\\s*)*(?P<filename_title>.*)",
-            "--replace-in-metadata", "filename_title",  "[\\x80-\\x9f]",     "_",
+            "--replace-in-metadata", "filename_title",
+            "[\\x80-\\x9f\\u061c\\u200e\\u200f\\u202a-\\u202e\\u2066-\\u2069]", "_",
             "-o",               kPaths.output_template};
 }
 

@@ -43,6 +43,32 @@ TEST(SanitizeFilename, ReplacesReservedAndControlCharactersTrimsAndDropsLeadingP
     for (const auto& [in, out] : cases) EXPECT_EQ(sanitize_filename(in), out) << in;
 }
 
+// Each range of replaced characters at both of its ends, and the characters just outside,
+// which stay: a range cut one short or one long shows here.
+TEST(SanitizeFilename, ReplacedRangesEndWhereTheyShould) {
+    const struct {
+        const char* in;
+        bool replaced;
+    } cases[] = {
+        {"\u001f", true},  {" ", false},      {"~", false},      {"\u007f", true},      {"\u0080", true},
+        {"\u009f", true},  {"\u00a0", false}, {"\u00c2", false}, {"\u061b", false},     {"\u061c", true},
+        {"\u061d", false}, {"\u200d", false}, {"\u200e", true},  {"\u200f", true},      {"\u2010", false},
+        {"\u2029", false}, {"\u202a", true},  {"\u202e", true},  {"\u202f", false},     {"\u2065", false},
+        {"\u2066", true},  {"\u2069", true},  {"\u206a", false}, {"\U0001f3ac", false},
+    };
+    for (const auto& c : cases) {
+        const std::string in = std::string("a") + c.in + "b";
+        EXPECT_EQ(sanitize_filename(in), c.replaced ? "a_b" : in) << in;
+    }
+    // An override would show "clip.gpj.exe" as "clip.exe.jpg"; bytes that form no character
+    // are no character to replace.
+    EXPECT_EQ(sanitize_filename("clip.\u202egpj.exe"), "clip._gpj.exe");
+    const std::string stray =
+        "a\xc2\xe2\x80"
+        "b\xff";
+    EXPECT_EQ(sanitize_filename(stray), stray);
+}
+
 TEST(FitFileName, CutsBetweenCharactersToFitWithTheSuffix) {
     const std::string a(255, 'a');
     const auto times = [](std::string_view piece, std::size_t n) {
@@ -61,6 +87,7 @@ TEST(FitFileName, CutsBetweenCharactersToFitWithTheSuffix) {
         {"Korean cut before the character that would cross", times("가", 100), clip, times("가", 80)},
         {"Korean with a suffix that leaves a whole character", times("가", 100), ".mp4", times("가", 83)},
         {"four-byte emoji across the cut is left out", a.substr(0, 239) + "😀b", clip, a.substr(0, 239)},
+        {"four-byte emoji cut after its third byte is left out", a.substr(0, 238) + "😀b", clip, a.substr(0, 238)},
         {"four-byte emoji ending at the cut is kept", a.substr(0, 237) + "😀tail", clip, a.substr(0, 237) + "😀"},
         {"empty title", "", clip, ""},
         {"suffix alone too long", "title", std::string(300, 's'), ""},

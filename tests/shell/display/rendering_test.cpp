@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "shell/display/main_loop.hpp"
+#include "support/temp_dir.hpp"
+
 namespace orvel::shell {
 namespace {
 
@@ -47,20 +50,12 @@ std::optional<std::string> root_classes_at_first_script(WebKitWebView* view) {
                              g_main_loop_quit(w.loop);
                          }),
                          &wait);
-    const guint limit = g_timeout_add_seconds(
-        60,
-        +[](gpointer loop) {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        },
-        wait.loop);
     webkit_web_view_load_html(
         view,
         "<html><head><script>webkit.messageHandlers.seen.postMessage(document.documentElement.className)"
         "</script></head><body></body></html>",
         "orvel://localhost/");
-    g_main_loop_run(wait.loop);
-    if (wait.classes) g_source_remove(limit);
+    testing::run_loop_at_most(wait.loop, 60);
     g_signal_handler_disconnect(content, handler);
     webkit_user_content_manager_unregister_script_message_handler(content, "seen");
     g_main_loop_unref(wait.loop);
@@ -122,6 +117,10 @@ TEST(Rendering, SetFeatureTurnsOneFeatureEitherWayAndReportsAnUnknownOne) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // The main window keeps its page's storage and caches in the user's folders: here, the test's own.
+    const orvel::testing::TempDir home;
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "cannot open the display\n");
         return 1;

@@ -349,4 +349,24 @@ export const scenarios = [
       assert.deepEqual([short.left, short.hidden, short.title], [0, 0, '/home/user/동영상/짧은']);
     },
   },
+  {
+    // A long folder just picked shows its end at once, with no resize to set it right: the field keeps its
+    // width when its text changes.
+    name: 'long save folder picked',
+    picture: false,
+    viewport: { width: 640, height: 720 },
+    bridge: {
+      answers: { ...quiet, check_binaries_ready: true, 'plugin:dialog|open': `/home/user/${'새로 고른 아주 긴 폴더 '.repeat(4)}/끝` },
+      storage: { outputDir: '/home/user/짧은' },
+    },
+    async check(page) {
+      const field = page.locator('.folder-input');
+      await page.waitForFunction(() => document.querySelector('.folder-input')?.value === '/home/user/짧은');
+      await page.getByText('📁 저장위치').click();
+      await page.waitForFunction(() => document.querySelector('.folder-input').value.endsWith('/끝'));
+      const picked = await field.evaluate((el) => ({ left: el.scrollLeft, hidden: el.scrollWidth - el.clientWidth }));
+      assert.ok(picked.hidden > 0, 'the path does not fit');
+      assert.ok(picked.left >= picked.hidden - 1, `scrolled to ${picked.left} of ${picked.hidden}`);
+    },
+  },
 ];

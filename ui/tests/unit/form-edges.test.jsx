@@ -98,6 +98,7 @@ describe('download options the tools cannot take refuse the job', () => {
     [{ rateLimit: 'abc' }, 125, badRate],
     [{ rateLimit: '-1' }, 125, badRate],
     [{ rateLimit: '500k' }, 125, badRate],
+    [{ rateLimit: '0K' }, 125, badRate],
   ])('%j on a video of %i s', async (adv, duration, error) => {
     localStorage.setItem('adv', JSON.stringify(adv));
     const native = installNative();
@@ -117,6 +118,9 @@ describe('download options the tools cannot take refuse the job', () => {
       { download_section: '00:00:10-00:00:30', rate_limit: '' }],
     ['mp4', { sectionEnabled: false, downloadSection: '00:00:20-00:00:00', rateLimit: 5 }, 125,
       { download_section: '', rate_limit: '5' }],
+    ['mp4', { rateLimit: '500K' }, 125, { rate_limit: '500K' }],
+    ['mp4', { rateLimit: '2M' }, 125, { rate_limit: '2M' }],
+    ['mp4', { rateLimit: ' 1.5G ' }, 125, { rate_limit: ' 1.5G ' }],
   ])('%s with %j on a video of %i s is sent', async (_, adv, duration, sent) => {
     localStorage.setItem('adv', JSON.stringify(adv));
     const native = installNative();

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent } from '@testing-library/react';
 import { deferred, installNative } from './native.js';
 import { renderApp, renderMain, sampleInfo, screen, urlField, waitFor } from './render.jsx';
@@ -185,6 +185,23 @@ describe('announcement pop-up', () => {
     await act(async () => {});
     expect(container.querySelector('.modal-overlay')).toBeNull();
     expect(localStorage.getItem('dismissedAnnouncements')).toBe(stored);
+  });
+
+  // A storage that throws on reading holds no list at all, which is not a damaged one: nothing was
+  // dismissed, so the announcement shows, and closing it still stores the id where storage takes it.
+  it('shows the announcement while storage throws on reading, and dismisses it for good', async () => {
+    localStorage.setItem('dismissedAnnouncements', JSON.stringify(['older']));
+    const reads = vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new DOMException('storage refused', 'SecurityError');
+    });
+    try {
+      const { container } = await shown();
+      fireEvent.click(screen.getByTitle('닫기 (다시 표시 안 함)'));
+      expect(container.querySelector('.modal-overlay')).toBeNull();
+    } finally {
+      reads.mockRestore();
+    }
+    expect(JSON.parse(localStorage.getItem('dismissedAnnouncements'))).toContain('summer');
   });
 
   it('shows a failed link in the error line and still dismisses', async () => {
