@@ -9,6 +9,7 @@
 #include "base/line_reader.hpp"
 #include "media/current_job.hpp"
 #include "media/download/download_job.hpp"
+#include "media/download/download_job_fixture.hpp"
 #include "media/fake_tools.hpp"
 #include "media/probe/video_info.hpp"
 
@@ -16,6 +17,7 @@ namespace orvel {
 namespace {
 
 using nlohmann::json;
+using testing::kPlayable;
 
 class HostileOutput : public ::testing::Test {
 protected:
@@ -24,6 +26,8 @@ protected:
         std::filesystem::create_directories(tools.bins());
         std::filesystem::create_symlink(ORVEL_FIXTURES "/hostile/yt-dlp", tools.bins() / "yt-dlp");
         tools.install("ffmpeg");
+        tools.install("ffprobe");
+        tools.script("ffprobe", "json", kPlayable);
         std::filesystem::create_directories(tools.dir / "out");
     }
     void script(const std::string& mode, int exit_code) {
