@@ -22,9 +22,6 @@ namespace fs = std::filesystem;
 constexpr std::string_view kStagingPrefix = ".orvel-";
 constexpr std::string_view kStagingSuffix = ".tmp";
 constexpr std::size_t kStagingDigits = 16;
-// A staging file that nobody holds and whose inode has not changed for this long is a
-// killed run's: a delivery locks its files right after it makes them.
-constexpr std::time_t kStaleAfterSeconds = 60;
 
 struct Staged {
     fs::path tmp;
@@ -171,7 +168,8 @@ int folder_takes_files(const fs::path& dir) {
     return EEXIST;
 }
 
-void remove_stale_staging(const fs::path& dir) {
+// A delivery locks its staging files right after it makes them; the time covers that moment.
+void remove_stale_staging(const fs::path& dir, std::chrono::seconds unchanged_for) {
     const std::time_t now = std::time(nullptr);
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
@@ -180,7 +178,7 @@ void remove_stale_staging(const fs::path& dir) {
         if (!is_staging_name(entry.filename().native())) continue;
         struct stat st {};
         if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        if (now - st.st_ctime < kStaleAfterSeconds) continue;
+        if (now - st.st_ctime < unchanged_for.count()) continue;
         const int fd = ::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat held {};

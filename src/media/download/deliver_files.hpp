@@ -3,6 +3,7 @@
 // none: a file of the run never replaces one that was there, and a failure part-way
 // (a full disk, say) takes back what it had put there.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,7 +36,8 @@ int folder_takes_files(const std::filesystem::path& dir);
 // Removes the staging files in `dir` that a killed run of this user's left: each is held
 // with a flock for as long as a delivery needs it, so one that nobody holds and that has
 // not changed for a while is nobody's. Failures are ignored.
-void remove_stale_staging(const std::filesystem::path& dir);
+void remove_stale_staging(const std::filesystem::path& dir,
+                          std::chrono::seconds unchanged_for = std::chrono::seconds(60));
 
 // The files stay in the job's folder whatever happens, until the job removes it.
 DeliveryOutcome deliver_files(const std::vector<Delivery>& files, const std::filesystem::path& dir,

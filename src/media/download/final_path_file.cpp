@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <unordered_set>
 
 #include "base/text.hpp"
@@ -17,7 +19,8 @@ std::optional<std::string> read_bounded(const std::filesystem::path& file) {
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::optional<std::string> content;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    // Beyond the bound it is none of yt-dlp's: a cut-off last line would name another file.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= kFinalPathFileLimit) {
         content.emplace();
         char buf[1 << 16];
         while (content->size() < kFinalPathFileLimit) {
@@ -64,7 +67,7 @@ std::vector<ReportedFile> reported_files_in(std::string_view content) {
 
 std::vector<ReportedFile> read_reported_files(const std::filesystem::path& file) {
     const auto content = read_bounded(file);
-    if (!content || !text::is_valid_utf8(*content)) return {};
+    if (!content || !text::is_valid_utf8(*content) || content->find('\0') != std::string::npos) return {};
     return reported_files_in(*content);
 }
 

@@ -32,9 +32,9 @@ struct ReportedFile {
 // final_paths_in, each line split at its first tab into codec and path.
 std::vector<ReportedFile> reported_files_in(std::string_view content);
 
-// Reads at most kFinalPathFileLimit bytes of the file, a regular file and not a link,
+// Reads the file, a regular file of at most kFinalPathFileLimit bytes and not a link,
 // opened without waiting (a FIFO at the name is no file); nothing when it is missing, is no
-// such file, or is not UTF-8.
+// such file, is larger, or is not UTF-8 text.
 std::vector<ReportedFile> read_reported_files(const std::filesystem::path& file);
 
 }  // namespace orvel
