@@ -9,6 +9,7 @@
 #include "base/line_reader.hpp"
 #include "media/current_job.hpp"
 #include "media/download/download_job.hpp"
+#include "media/download/download_job_fixture.hpp"
 #include "media/fake_tools.hpp"
 #include "media/probe/video_info.hpp"
 
@@ -16,6 +17,7 @@ namespace orvel {
 namespace {
 
 using nlohmann::json;
+using testing::kPlayable;
 
 class HostileOutput : public ::testing::Test {
 protected:
@@ -24,6 +26,8 @@ protected:
         std::filesystem::create_directories(tools.bins());
         std::filesystem::create_symlink(ORVEL_FIXTURES "/hostile/yt-dlp", tools.bins() / "yt-dlp");
         tools.install("ffmpeg");
+        tools.install("ffprobe");
+        tools.script("ffprobe", "json", kPlayable);
         std::filesystem::create_directories(tools.dir / "out");
     }
     void script(const std::string& mode, int exit_code) {
@@ -97,6 +101,46 @@ TEST_F(HostileOutput, ProbeAnswerBeyondItsLimitFails) {
     auto fits = get_video_info(app, "https://v/1");
     ASSERT_TRUE(fits.ok()) << fits.error();
     EXPECT_EQ(fits->title, "t");
+}
+
+// A final-path file that is huge, endless or a FIFO is read within its bound or not at all,
+// and a reported path that is a link, "..", or a name with a path in its extension is
+// never delivered.
+TEST_F(HostileOutput, FinalPathFileAndReportedNames) {
+    const std::string out = (tools.dir / "out").string();
+    const struct {
+        std::string mode;
+        std::string error;  // empty: "ok" with video.mp4 alone
+    } cases[] = {
+        {"fp-sparse 3221225472", "다운로드 결과 파일 경로를 확인할 수 없어 저장하지 않았습니다. 다시 시도해주세요."},
+        {"fp-fifo", "다운로드 결과 파일 경로를 확인할 수 없어 저장하지 않았습니다. 다시 시도해주세요."},
+        {"fp-lines 10000", ""},
+        {"fp-lines 100000", "다운로드 결과 파일 경로를 확인할 수 없어 저장하지 않았습니다. 다시 시도해주세요."},
+        {"fp-link",
+         "yt-dlp가 알린 결과 파일이 일반 파일이 아니어서(링크 등) 저장하지 않았습니다: video.mp4. 다시 시도해주세요."},
+        {"fp-dotdot", "yt-dlp가 알린 결과 파일이 작업 폴더 안의 파일이 아니어서 저장하지 않았습니다: "},
+        {"ext mp4/../../x",
+         "받은 파일의 확장자(\u29f8x)가 영문자와 숫자만으로 되어 있지 않아 저장하지 않았습니다: "
+         "normal.mp4\u29f8..\u29f8..\u29f8x. 사이트가 알린 파일 형식이 올바르지 않습니다. 다른 형식을 골라 다시 "
+         "시도해주세요."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        script(c.mode, 0);
+        auto r = download();
+        if (c.error.empty()) {
+            ASSERT_TRUE(r.ok()) << r.error();
+            EXPECT_EQ(testing::read_file(tools.dir / "out" / "video.mp4"), "media");
+            std::filesystem::remove(tools.dir / "out" / "video.mp4");
+        } else {
+            ASSERT_FALSE(r.ok());
+            EXPECT_TRUE(r.error().starts_with(c.error)) << r.error();
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(out));
+        for (const auto& e : std::filesystem::directory_iterator(app.temp_dir)) {
+            EXPECT_FALSE(e.path().filename().string().starts_with("orvelydl-job-")) << e.path();
+        }
+    }
 }
 
 }  // namespace

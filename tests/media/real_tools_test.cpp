@@ -197,7 +197,7 @@ TEST_F(RealTools, CancelHalfWay) {
     });
     auto downloading = [&] {
         std::lock_guard hold(tools.events_lock);
-        return !tools.events.empty() && !job_folder().empty() && fs::exists(job_folder() / "slow.mp4.part");
+        return !tools.events.empty() && !job_folder().empty() && fs::exists(job_folder() / "work" / "slow.mp4.part");
     };
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!downloading() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);

@@ -13,11 +13,17 @@ Status convert_to_gif(const AppHandle& app, const std::string& input, const std:
                       std::uint32_t fps, std::uint32_t width) {
     emit_progress(app, converting_report("GIF 변환 중 (ffmpeg)...", 99));
     const std::filesystem::path source(input);
-    const auto gif = sibling_output(source, ".gif");
+    const auto result = sibling_output(source, ".gif");
+    // A download that is a GIF already is converted too; the result is written beside it
+    // and takes its place only once it is whole.
+    const bool over_source = result == source;
+    const auto gif = over_source ? sibling_output(source, ".gif.part") : result;
     const std::string filter = "fps=" + std::to_string(fps == 0 ? 15 : fps) +
                                ",scale=" + std::to_string(width == 0 ? 480 : width) + ":-1:flags=lanczos";
     SpawnSpec spec = make_command(ffmpeg);
-    spec.args = {"-y", "-i", path_arg(source), "-vf", filter, "-loop", "0", path_arg(gif)};
+    spec.args = {"-y", "-i", path_arg(source), "-vf", filter, "-loop", "0"};
+    if (over_source) spec.args.insert(spec.args.end(), {"-f", "gif"});
+    spec.args.push_back(path_arg(gif));
     const FileBefore earlier = file_before(gif);
     auto run = run_collect(std::move(spec));
     if (!run) return std::move(run).take_error();
@@ -27,7 +33,16 @@ Status convert_to_gif(const AppHandle& app, const std::string& input, const std:
         return err("GIF 변환 실패: " + std::string(cause_line(text::lossy_utf8(run->err))));
     }
     std::error_code ignored;
-    std::filesystem::remove(source, ignored);
+    if (!over_source) {
+        std::filesystem::remove(source, ignored);
+        return {};
+    }
+    std::error_code moved;
+    std::filesystem::rename(gif, result, moved);
+    if (moved) {
+        std::filesystem::remove(gif, ignored);
+        return err("변환 파일 이동 실패: " + text::os_error(moved.value()));
+    }
     return {};
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-
 #include <cmath>
 #include <cstdio>
 #include <system_error>
@@ -89,9 +88,9 @@ Status convert_to_prores(const AppHandle& app, const std::string& input, const s
     emit_progress(app, converting_report("Premiere용 ProRes 변환 시작...", 0));
 
     SpawnSpec spec = make_command(ffmpeg);
-    spec.args = {"-y",       "-i",        path_arg(source), "-c:v",      "prores_ks", "-profile:v", "3",
-                 "-pix_fmt", "yuv422p10le", "-c:a",         "pcm_s16le", "-ar",       "48000",      "-progress",
-                 "pipe:1",   "-nostats",  "-f",             "mov",       path_arg(work)};
+    spec.args = {"-y",          "-i",   path_arg(source), "-c:v", "prores_ks", "-profile:v", "3",      "-pix_fmt",
+                 "yuv422p10le", "-c:a", "pcm_s16le",      "-ar",  "48000",     "-progress",  "pipe:1", "-nostats",
+                 "-f",          "mov",  path_arg(work)};
     spec.out = Stdio::pipe;
     spec.err = Stdio::pipe;
     auto child = Subprocess::spawn(spec);
@@ -117,10 +116,12 @@ Status convert_to_prores(const AppHandle& app, const std::string& input, const s
     std::error_code moved;
     std::filesystem::rename(work, result, moved);
     if (moved) return err("변환 파일 이동 실패: " + text::os_error(moved.value()));
+    // A source that was a .mov already has just been replaced by its result, which stays.
     // unlink, not filesystem::remove: a source that vanished meanwhile is a failure to report too.
-    if (::unlink(source.c_str()) != 0) {
-        emit_progress(app, converting_report(
-                               "변환 완료 · 원본(" + input + ")은 삭제 실패로 남아 있음: " + text::os_error(errno), 99.9));
+    if (result != source && ::unlink(source.c_str()) != 0) {
+        emit_progress(
+            app, converting_report("변환 완료 · 원본(" + input + ")은 삭제 실패로 남아 있음: " + text::os_error(errno),
+                                   99.9));
     }
     return {};
 }

@@ -1,12 +1,15 @@
 #include "media/download/deliver_files.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <system_error>
 
 #include "base/text.hpp"
@@ -16,11 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kStagingPrefix = ".orvel-";
+constexpr std::string_view kStagingSuffix = ".tmp";
+constexpr std::size_t kStagingDigits = 16;
+
 struct Staged {
     fs::path tmp;
     fs::path dest;
     bool replace = false;
     bool placed = false;
+    int lock = -1;  // held on the staged file until it is placed or taken back
 };
 
 bool name_taken(const fs::path& p) {
@@ -28,17 +36,20 @@ bool name_taken(const fs::path& p) {
     return ::lstat(p.c_str(), &st) == 0;
 }
 
+bool no_hard_links(int e) { return e == EPERM || e == ENOTSUP || e == EOPNOTSUPP || e == EMLINK || e == EXDEV; }
+
+int lock_name(const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
 // The system's error number of a failed copy, 0 for success. A loop of our own, since
-// std::filesystem::copy_file reports a full disk as an input/output error.
-int copy_contents(const fs::path& from, const fs::path& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+// std::filesystem::copy_file reports a full disk as an input/output error. `out` is the
+// staging file, already created and locked.
+int copy_contents(const fs::path& from, int out) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return errno;
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) {
-        const int e = errno;
-        ::close(in);
-        return e;
-    }
     int e = 0;
     static thread_local char buf[1 << 16];
     while (e == 0) {
@@ -57,52 +68,132 @@ int copy_contents(const fs::path& from, const fs::path& to) {
     }
     // A disk that filled up may say so only when the data reaches it.
     if (e == 0 && ::fsync(out) != 0) e = errno;
-    if (::close(out) != 0 && e == 0) e = errno;
     ::close(in);
     return e;
 }
 
-// A hard link costs nothing where both folders share a file system; elsewhere a copy,
-// which a full disk ends part-way.
-int stage(const fs::path& from, const fs::path& tmp) {
-    if (::link(from.c_str(), tmp.c_str()) == 0) return 0;
-    const int e = copy_contents(from, tmp);
-    if (e != 0) ::unlink(tmp.c_str());
-    return e;
+// Makes `s.tmp` a fresh staging file holding `from` and locks it. A hard link costs nothing
+// where both folders share a file system that has them; elsewhere a copy, which a full disk
+// ends part-way. A staging name that is taken is given up for another.
+int stage(const fs::path& from, const fs::path& dir, Staged& s, LinkCall link) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        s.tmp = staging_name(dir);
+        if (link(from.c_str(), s.tmp.c_str()) == 0) {
+            s.lock = lock_name(s.tmp);
+            return 0;
+        }
+        const int e = errno;
+        if (e == EEXIST) continue;
+        if (!no_hard_links(e)) return e;
+        const int out = ::open(s.tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (out < 0 && errno == EEXIST) continue;
+        if (out < 0) return errno;
+        ::flock(out, LOCK_EX | LOCK_NB);
+        s.lock = out;
+        const int copied = copy_contents(from, out);
+        if (copied != 0) ::unlink(s.tmp.c_str());
+        return copied;
+    }
+    return EEXIST;
 }
 
 // Puts a staged file under its name. Without `replace`, link() is the test and the move in
 // one step: it fails on a name that is taken, even one taken a moment ago.
-int place(const Staged& s) {
+int place(const Staged& s, LinkCall link) {
     if (s.replace) return ::rename(s.tmp.c_str(), s.dest.c_str()) == 0 ? 0 : errno;
-    if (::link(s.tmp.c_str(), s.dest.c_str()) == 0) {
+    if (link(s.tmp.c_str(), s.dest.c_str()) == 0) {
         ::unlink(s.tmp.c_str());
         return 0;
     }
     const int e = errno;
-    if (e != EPERM && e != ENOTSUP && e != EOPNOTSUPP && e != EMLINK) return e;
+    if (!no_hard_links(e)) return e;
     // A file system without hard links (FAT, exFAT) allows only a look, then a rename.
     if (name_taken(s.dest)) return EEXIST;
     return ::rename(s.tmp.c_str(), s.dest.c_str()) == 0 ? 0 : errno;
 }
 
+void release(std::vector<Staged>& staged) {
+    for (auto& s : staged) {
+        if (s.lock >= 0) ::close(s.lock);
+        s.lock = -1;
+    }
+}
+
 // What a replacing file took the place of is gone: a placed one stays.
-void take_back(const std::vector<Staged>& staged) {
+void take_back(std::vector<Staged>& staged) {
     for (const auto& s : staged) {
         if (!s.placed) ::unlink(s.tmp.c_str());
         if (s.placed && !s.replace) ::unlink(s.dest.c_str());
     }
+    release(staged);
+}
+
+bool is_staging_name(std::string_view name) {
+    if (!name.starts_with(kStagingPrefix) || !name.ends_with(kStagingSuffix)) return false;
+    const std::string_view digits =
+        name.substr(kStagingPrefix.size(), name.size() - kStagingPrefix.size() - kStagingSuffix.size());
+    return digits.size() == kStagingDigits && std::all_of(digits.begin(), digits.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c));
+           });
 }
 
 }  // namespace
 
 fs::path staging_name(const fs::path& dir) {
-    static std::atomic<unsigned> next{0};
-    return dir / (".orvel-" + std::to_string(::getpid()) + "-" + std::to_string(next++) + ".tmp");
+    unsigned char bytes[kStagingDigits / 2];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    std::string name(kStagingPrefix);
+    for (const unsigned char b : bytes) {
+        constexpr char kHex[] = "0123456789abcdef";
+        name += kHex[b >> 4];
+        name += kHex[b & 15];
+    }
+    return dir / (name + std::string(kStagingSuffix));
 }
 
-DeliveryOutcome deliver_files(const std::vector<Delivery>& files, const fs::path& dir) {
+int folder_takes_files(const fs::path& dir) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const fs::path probe = staging_name(dir);
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return errno;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return 0;
+    }
+    return EEXIST;
+}
+
+// A delivery locks its staging files right after it makes them; the time covers that moment.
+void remove_stale_staging(const fs::path& dir, std::chrono::seconds unchanged_for) {
+    const std::time_t now = std::time(nullptr);
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const fs::path entry = it->path();
+        if (!is_staging_name(entry.filename().native())) continue;
+        struct stat st {};
+        if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (now - st.st_ctime < unchanged_for.count()) continue;
+        const int fd = ::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {};
+        // Still the file that was looked at, and nobody's now.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_ino == st.st_ino &&
+            held.st_dev == st.st_dev) {
+            ::unlink(entry.c_str());
+        }
+        ::close(fd);
+    }
+}
+
+DeliveryOutcome deliver_files(const std::vector<Delivery>& files, const fs::path& dir, LinkCall link) {
     using Fault = DeliveryOutcome::Fault;
+    if (link == nullptr) link = ::link;
     std::vector<Delivery> ordered = files;
     // A replacing file goes last, when nothing that could fail and take back the others
     // is left: what it replaced cannot be brought back.
@@ -113,21 +204,23 @@ DeliveryOutcome deliver_files(const std::vector<Delivery>& files, const fs::path
     }
     std::vector<Staged> staged;
     for (const auto& d : ordered) {
-        Staged s{staging_name(dir), dir / d.from.filename(), d.replace};
-        if (const int e = stage(d.from, s.tmp); e != 0) {
+        Staged s{{}, dir / d.from.filename(), d.replace};
+        if (const int e = stage(d.from, dir, s, link); e != 0) {
+            if (s.lock >= 0) ::close(s.lock);
             take_back(staged);
             return {Fault::failed, s.dest, text::os_error(e)};
         }
         staged.push_back(std::move(s));
     }
     for (auto& s : staged) {
-        if (const int e = place(s); e != 0) {
+        if (const int e = place(s, link); e != 0) {
             take_back(staged);
             if (e == EEXIST) return {Fault::name_taken, s.dest, {}};
             return {Fault::failed, s.dest, text::os_error(e)};
         }
         s.placed = true;
     }
+    release(staged);
     return {};
 }
 

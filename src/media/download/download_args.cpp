@@ -3,7 +3,9 @@
 #include <array>
 
 #include "base/text.hpp"
+#include "media/download/final_path_file.hpp"
 #include "media/download/format_args.hpp"
+#include "media/download/job_folder.hpp"
 
 namespace orvel {
 namespace {
@@ -37,25 +39,54 @@ struct ArgRow {
 bool always(const Context&) { return true; }
 
 // In command-line order; a row adds its words when its condition holds.
-const std::array<ArgRow, 24> kRows = {{
+const std::array<ArgRow, 25> kRows = {{
     {always, [](const Context&) -> Words { return {"--newline"}; }},
     {always, [](const Context&) -> Words { return {"--no-playlist"}; }},
     {always, [](const Context&) -> Words { return {"--no-mtime"}; }},
     {always, [](const Context&) -> Words { return {"--no-color"}; }},
-    {always, [](const Context&) -> Words { return {"--encoding", "utf-8"}; }},
+    {always,
+     [](const Context&) -> Words {
+         return {"--encoding", "utf-8"};
+     }},
     {always, [](const Context&) -> Words { return {"--windows-filenames"}; }},
     {always, [](const Context&) -> Words { return {"--hls-prefer-native"}; }},
-    {always, [](const Context&) -> Words { return {"--fragment-retries", "10"}; }},
-    {always, [](const Context&) -> Words { return {"--retries", "10"}; }},
-    {always, [](const Context&) -> Words { return {"--retry-sleep", "fragment:exp=1:8"}; }},
+    {always,
+     [](const Context&) -> Words {
+         return {"--fragment-retries", "10"};
+     }},
+    {always,
+     [](const Context&) -> Words {
+         return {"--retries", "10"};
+     }},
+    {always,
+     [](const Context&) -> Words {
+         return {"--retry-sleep", "fragment:exp=1:8"};
+     }},
     {always,
      [](const Context& c) -> Words {
-         return {"--print-to-file", "after_move:%(filepath)s", c.paths.final_path_file};
+         return {"--print-to-file", kFinalPathTemplate, c.paths.final_path_file};
      }},
-    {always, [](const Context& c) -> Words { return {"--ffmpeg-location", c.paths.ffmpeg_dir}; }},
-    {always, [](const Context& c) -> Words { return {"-f", c.format.selector}; }},
-    {always, [](const Context&) -> Words { return {std::begin(kFileTitleArgs), std::end(kFileTitleArgs)}; }},
-    {always, [](const Context& c) -> Words { return {"-o", c.paths.output_template}; }},
+    {always,
+     [](const Context& c) -> Words {
+         return {"--ffmpeg-location", c.paths.ffmpeg_dir};
+     }},
+    // Finished files in one subfolder, everything still coming in the other.
+    {always,
+     [](const Context&) -> Words {
+         return {"-P", "home:" + std::string(kJobOutputDir), "-P", "temp:../" + std::string(kJobWorkDir)};
+     }},
+    {always,
+     [](const Context& c) -> Words {
+         return {"-f", c.format.selector};
+     }},
+    {always,
+     [](const Context&) -> Words {
+         return {std::begin(kFileTitleArgs), std::end(kFileTitleArgs)};
+     }},
+    {always,
+     [](const Context& c) -> Words {
+         return {"-o", c.paths.output_template};
+     }},
     {[](const Context& c) { return !c.format.extra.empty(); }, [](const Context& c) { return c.format.extra; }},
     {[](const Context& c) { return c.opts.subtitles_enabled && c.opts.format_id != "mp3"; }, subtitle_words},
     {[](const Context& c) { return c.opts.sponsorblock; },
@@ -63,18 +94,31 @@ const std::array<ArgRow, 24> kRows = {{
          return {"--sponsorblock-remove", "sponsor,selfpromo,interaction,intro,outro,music_offtopic"};
      }},
     {[](const Context& c) { return !trimmed(c.opts.rate_limit).empty(); },
-     [](const Context& c) -> Words { return {"--limit-rate", rate_value(c.opts.rate_limit)}; }},
+     [](const Context& c) -> Words {
+         return {"--limit-rate", rate_value(c.opts.rate_limit)};
+     }},
     {[](const Context& c) { return !trimmed(c.opts.cookies_browser).empty(); },
-     [](const Context& c) -> Words { return {"--cookies-from-browser", trimmed(c.opts.cookies_browser)}; }},
+     [](const Context& c) -> Words {
+         return {"--cookies-from-browser", trimmed(c.opts.cookies_browser)};
+     }},
     {[](const Context& c) { return c.opts.split_chapters; },
      // yt-dlp's own chapter template puts no byte limit on the titles.
-     [](const Context& c) -> Words { return {"--split-chapters", "-o", "chapter:" + c.paths.chapter_template}; }},
+     [](const Context& c) -> Words {
+         return {"--split-chapters", "-o", "chapter:" + c.paths.chapter_template};
+     }},
     {[](const Context& c) { return !trimmed(c.opts.download_section).empty(); },
-     [](const Context& c) -> Words { return {"--download-sections", "*" + trimmed(c.opts.download_section)}; }},
+     [](const Context& c) -> Words {
+         return {"--download-sections", "*" + trimmed(c.opts.download_section)};
+     }},
     {[](const Context& c) { return c.opts.live_from_start; },
-     [](const Context&) -> Words { return {"--live-from-start", "--wait-for-video", "0"}; }},
+     [](const Context&) -> Words {
+         return {"--live-from-start", "--wait-for-video", "0"};
+     }},
     // The URL is outside input: "--" keeps one that begins with "-" from being an option.
-    {always, [](const Context& c) -> Words { return {"--", c.opts.url}; }},
+    {always,
+     [](const Context& c) -> Words {
+         return {"--", c.opts.url};
+     }},
 }};
 
 }  // namespace

@@ -33,7 +33,7 @@ inline constexpr const char* kChapterFileTemplate =
     "%(filename_title).80B - %(section_number)03d %(section_title).45B [%(id).24B].%(ext)s";
 
 struct DownloadPaths {
-    std::string final_path_file;   // --print-to-file target
+    std::string final_path_file;   // --print-to-file target, relative to the output subfolder
     std::string ffmpeg_dir;        // --ffmpeg-location
     std::string output_template;   // -o
     std::string chapter_template;  // -o chapter:

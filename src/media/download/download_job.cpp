@@ -9,15 +9,17 @@
 #include "media/convert/convert.hpp"
 #include "media/current_job.hpp"
 #include "media/download/deliver_files.hpp"
+#include "media/download/delivery_check.hpp"
 #include "media/download/download_args.hpp"
 #include "media/download/final_path_file.hpp"
 #include "media/download/format_args.hpp"
+#include "media/download/job_files.hpp"
 #include "media/download/job_folder.hpp"
 #include "media/download/section_check.hpp"
+#include "media/folder_message.hpp"
 #include "media/output_names.hpp"
 #include "media/output_tail.hpp"
 #include "media/progress.hpp"
-#include "tools/fresh_file.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 struct YtDlpRun {
     ExitStatus status;
     std::string error_text;
-    std::vector<std::string> final_paths;  // several for a post of several videos
+    std::vector<ReportedFile> reported;  // several for a post of several videos
     bool cancelled = false;
 };
 
@@ -36,6 +38,10 @@ std::string no_own_download(std::string_view conversion) {
     return "다운로드 결과 파일 경로를 확인할 수 없어 " + std::string(conversion) +
            " 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 파일을 지우고 다시 시도해주세요)";
 }
+
+// A run that ended well but reported no file has given nothing that can be checked.
+constexpr std::string_view kNothingReported =
+    "다운로드 결과 파일 경로를 확인할 수 없어 저장하지 않았습니다. 다시 시도해주세요.";
 
 // The run's files stay in its folder, so that a retry once the name is free saves them
 // without downloading again.
@@ -55,37 +61,23 @@ Status prepare_output_folder(const fs::path& dir) {
     if (dir.native().find('\0') != std::string::npos) return err(std::string(kNulArgumentText));
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return err(text::os_error(ec.value()));
-    // Under a name of its own: two jobs into one folder at once must not meet here.
-    const fs::path probe = staging_name(dir);
-    if (auto made = create_new_file(probe, 0600); !made) return made;
-    remove_quietly(probe);
+    if (ec) return err(folder_error_text(FolderRole::save, dir, ec.value()));
+    if (const int e = folder_takes_files(dir); e != 0) return err(folder_error_text(FolderRole::save, dir, e));
     return {};
 }
 
-// Every finished file the run left in its folder: the download, its chapters and
-// subtitles, a conversion's result. yt-dlp's partial files stay behind.
-std::vector<Delivery> finished_files(const fs::path& job, const std::vector<fs::path>& converted) {
-    std::vector<Delivery> files;
-    std::error_code ec;
-    fs::directory_iterator it(job, ec);
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        std::error_code type_ec;
-        if (!it->is_regular_file(type_ec) || is_partial_name(it->path().filename().native())) continue;
+// Moves the checked files into the user's folder and, once they are there, removes the
+// job's folder; after a failure the files wait there for a retry.
+DeliveryOutcome deliver_and_tidy(const JobFolder& job, const std::vector<JobFile>& files,
+                                 const std::vector<fs::path>& converted, const fs::path& output_dir) {
+    std::vector<Delivery> deliveries;
+    for (const auto& f : files) {
         // A conversion's result takes the place of an earlier one of its name, as a
         // conversion always has; what yt-dlp made never does.
-        files.push_back({it->path(), std::find(converted.begin(), converted.end(), it->path()) != converted.end()});
+        deliveries.push_back({f.path, std::find(converted.begin(), converted.end(), f.path) != converted.end()});
     }
-    return files;
-}
-
-// Moves the finished files into the user's folder and, once they are there, removes the
-// job's folder; after a failure the files wait there for a retry.
-DeliveryOutcome deliver_and_tidy(const fs::path& job, const std::vector<fs::path>& converted,
-                                 const fs::path& output_dir) {
-    DeliveryOutcome delivered = deliver_files(finished_files(job, converted), output_dir);
-    std::error_code ignored;
-    if (delivered.fault == DeliveryOutcome::Fault::none) fs::remove_all(job, ignored);
+    DeliveryOutcome delivered = deliver_files(deliveries, output_dir);
+    if (delivered.fault == DeliveryOutcome::Fault::none) job.remove_all();
     return delivered;
 }
 
@@ -116,7 +108,7 @@ Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const fs::path& yt_dlp, std::v
     run.cancelled = take_confirmed_cancel(static_cast<std::uint32_t>(child->pid()));
     if (!status) return std::move(status).take_error();
     run.status = *status;
-    run.final_paths = read_final_paths(fp_file);
+    run.reported = read_reported_files(fp_file);
     remove_quietly(fp_file);
     return run;
 }
@@ -125,9 +117,12 @@ Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const fs::path& yt_dlp, std::v
 
 Result<std::string> download_video(const AppHandle& app, const DownloadOptions& opts) {
     const bool premiere = is_premiere_format(opts.format_id);
+    const bool is_gif = opts.format_id == "gif";
+    const bool cut = !text::trim(opts.download_section).empty();
     if (premiere && opts.split_chapters) return err(std::string(kPremiereSplitRefusal));
-    if (opts.format_id == "gif" && opts.split_chapters) return err(std::string(kGifSplitRefusal));
-    if (auto cut = check_download_section(opts); !cut) return std::move(cut).take_error();
+    if (is_gif && opts.split_chapters) return err(std::string(kGifSplitRefusal));
+    if (cut && opts.split_chapters) return err(std::string(kCutSplitRefusal));
+    if (auto section = check_download_section(opts); !section) return std::move(section).take_error();
 
     auto yt_dlp = resolve_binary(app, tool_name("yt-dlp"));
     if (!yt_dlp) return std::move(yt_dlp).take_error();
@@ -138,61 +133,89 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
 
     const fs::path output_dir = opts.output_dir.empty() ? fs::path(".") : fs::path(opts.output_dir);
     if (auto ready = prepare_output_folder(output_dir); !ready) return std::move(ready).take_error();
+    remove_stale_staging(output_dir);
     const fs::path stable_job = job_folder_path(app.temp_dir, opts);
     sweep_old_job_folders(app.temp_dir, stable_job);
-    auto made = make_job_folder(stable_job);
-    if (!made) return std::move(made).take_error();
-    const fs::path job = *made;
-
-    const fs::path fp_file = final_path_file(job);
-    remove_quietly(fp_file);
-    // Named relative to yt-dlp's working folder, the job's: the name goes through yt-dlp's
-    // templates, which a temporary folder's path must not.
-    const DownloadPaths paths = download_paths(fp_file.filename().string(), path_arg(*ffmpeg_dir));
-    auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), job, fp_file);
-    if (!run) return std::move(run).take_error();
+    auto taken = JobFolder::take(stable_job);
+    if (!taken) return std::move(taken).take_error();
+    const JobFolder& job = *taken;
     std::error_code ignored;
+    if (cut) {
+        // ffmpeg writes a cut; yt-dlp would resume its partial file as a byte range of
+        // the whole source. A cut starts afresh.
+        fs::remove_all(job.work_dir(), ignored);
+        fs::create_directory(job.work_dir(), ignored);
+    }
+
+    const fs::path fp_file = final_path_file(job.path());
+    remove_quietly(fp_file);
+    // Named relative to yt-dlp's output subfolder: the name goes through yt-dlp's
+    // templates, which a temporary folder's path must not.
+    const DownloadPaths paths = download_paths("../" + fp_file.filename().string(), path_arg(*ffmpeg_dir));
+    auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), job.path(), fp_file);
+    if (!run) {
+        job.remove_if_empty();
+        return std::move(run).take_error();
+    }
     if (!run->status.success()) {
-        // The cancel promised to tidy up what the download had begun; other failures leave
+        // A full temporary folder must not stay full of this run's partial files; the
+        // cancel promised to tidy up what the download had begun; other failures leave
         // the partial files for yt-dlp to resume (a folder left empty goes).
-        if (run->cancelled) {
-            fs::remove_all(job, ignored);
+        const bool disk_full = says_disk_full(run->error_text);
+        if (run->cancelled || disk_full) {
+            job.remove_all();
         } else {
-            fs::remove(job, ignored);
+            job.remove_if_empty();
         }
+        if (disk_full) return err(temp_full_text(app.temp_dir));
         if (text::trim(run->error_text).empty()) return err("다운로드 실패 (출력 없음)");
         return err(std::string(tool_error_text(run->error_text)));
     }
 
-    std::vector<fs::path> final_paths;
-    for (const auto& reported : run->final_paths) {
-        // yt-dlp reports each whole; one outside the job's folder is none of this run's
-        // (the templates are relative), and a conversion would delete it.
-        const fs::path path = job / reported;
-        if (path.parent_path() == job) final_paths.push_back(path);
+    // Looked up once there is something to check: the run's files then wait for a retry.
+    auto ffprobe = resolve_binary(app, tool_name("ffprobe"));
+    if (!ffprobe) return std::move(ffprobe).take_error();
+    auto finals = reported_outputs(job.path(), job.output_dir(), run->reported);
+    if (!finals) {
+        job.remove_all();
+        if (finals.error() == kReportedFileGone && (premiere || is_gif))
+            return err("변환할 원본 파일을 찾을 수 없습니다");
+        return std::move(finals).take_error();
     }
-    if (premiere && final_paths.empty()) {
-        deliver_and_tidy(job, {}, output_dir);
-        return err(no_own_download("ProRes"));
+    if (finals->empty()) {
+        job.remove_all();
+        if (premiere || is_gif) return err(no_own_download(premiere ? "ProRes" : "GIF"));
+        return err(std::string(kNothingReported));
     }
-    const bool is_gif = opts.format_id == "gif";
     // Every video of the run is converted, the several of a post too; the results replace
     // earlier ones of their names.
     std::vector<fs::path> converted;
-    for (const auto& source : (premiere || is_gif) ? final_paths : std::vector<fs::path>{}) {
-        converted.push_back(sibling_output(source, premiere ? ".mov" : ".gif"));
-        Status conversion = premiere ? convert_to_prores(app, source.string(), *ffmpeg, opts.duration_seconds)
-                                     : convert_to_gif(app, source.string(), *ffmpeg, opts.gif_fps, opts.gif_width);
+    for (auto& source : *finals) {
+        if (!premiere && !is_gif) break;
+        const fs::path result = sibling_output(source.path, premiere ? ".mov" : ".gif");
+        Status conversion = premiere ? convert_to_prores(app, source.path.string(), *ffmpeg, opts.duration_seconds)
+                                     : convert_to_gif(app, source.path.string(), *ffmpeg, opts.gif_fps, opts.gif_width);
         if (!conversion) {
-            // A failed conversion's output is no finished file; the downloads are, and
-            // stay the user's, as the message says, with what was converted before.
-            remove_quietly(converted.back());
-            converted.pop_back();
-            deliver_and_tidy(job, converted, output_dir);
+            // The downloads stay the user's, as the message says, with what was converted
+            // before; they are checked like any other.
+            auto kept = with_companions(job.output_dir(), {});
+            if (kept && check_delivered_media(*ffprobe, opts, *kept))
+                deliver_and_tidy(job, *kept, converted, output_dir);
             return std::move(conversion).take_error();
         }
+        converted.push_back(result);
+        source.path = result;
     }
-    const DeliveryOutcome delivered = deliver_and_tidy(job, converted, output_dir);
+    auto files = with_companions(job.output_dir(), std::move(*finals));
+    if (!files) {
+        job.remove_all();
+        return std::move(files).take_error();
+    }
+    if (auto checked = check_delivered_media(*ffprobe, opts, *files); !checked) {
+        job.remove_all();
+        return std::move(checked).take_error();
+    }
+    const DeliveryOutcome delivered = deliver_and_tidy(job, *files, converted, output_dir);
     if (delivered.fault == DeliveryOutcome::Fault::name_taken) return err(name_taken(delivered.file));
     if (delivered.fault == DeliveryOutcome::Fault::failed) return err(not_delivered(delivered));
 

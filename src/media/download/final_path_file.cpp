@@ -1,31 +1,74 @@
 #include "media/download/final_path_file.hpp"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "base/file_io.hpp"
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <unordered_set>
+
 #include "base/text.hpp"
 
 namespace orvel {
+namespace {
+
+std::optional<std::string> read_bounded(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> content;
+    // Beyond the bound it is none of yt-dlp's: a cut-off last line would name another file.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= kFinalPathFileLimit) {
+        content.emplace();
+        char buf[1 << 16];
+        while (content->size() < kFinalPathFileLimit) {
+            const ssize_t n = ::read(fd, buf, std::min(sizeof buf, kFinalPathFileLimit - content->size()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            content->append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return content;
+}
+
+}  // namespace
 
 std::filesystem::path final_path_file(const std::filesystem::path& job) { return job / "orvelydl-fp.txt"; }
 
 std::vector<std::string> final_paths_in(std::string_view content) {
     std::vector<std::string> paths;
+    std::unordered_set<std::string_view> seen;
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t nl = content.find('\n', start);
         if (nl == std::string_view::npos) nl = content.size();
-        const std::string line(text::trim(content.substr(start, nl - start)));
-        if (!line.empty() && std::find(paths.begin(), paths.end(), line) == paths.end()) paths.push_back(line);
+        const std::string_view line = text::trim(content.substr(start, nl - start));
+        if (!line.empty() && seen.insert(line).second) paths.emplace_back(line);
         start = nl + 1;
     }
     return paths;
 }
 
-std::vector<std::string> read_final_paths(const std::filesystem::path& file) {
-    auto text = read_whole_file(file);
-    if (!text || !text::is_valid_utf8(*text)) return {};
-    return final_paths_in(*text);
+std::vector<ReportedFile> reported_files_in(std::string_view content) {
+    std::vector<ReportedFile> files;
+    for (auto& line : final_paths_in(content)) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) {
+            files.push_back({std::move(line), {}});
+        } else {
+            files.push_back({std::string(text::trim(std::string_view(line).substr(tab + 1))), line.substr(0, tab)});
+        }
+    }
+    return files;
+}
+
+std::vector<ReportedFile> read_reported_files(const std::filesystem::path& file) {
+    const auto content = read_bounded(file);
+    if (!content || !text::is_valid_utf8(*content) || content->find('\0') != std::string::npos) return {};
+    return reported_files_in(*content);
 }
 
 }  // namespace orvel

@@ -1,7 +1,8 @@
 #pragma once
-// The temporary file into which yt-dlp writes the final path of every file it moved into
-// place ("--print-to-file after_move:%(filepath)s FILE").
+// The file into which yt-dlp writes a line for every file it moved into place
+// ("--print-to-file after_move:%(acodec)s<TAB>%(filepath)s FILE").
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,18 +10,31 @@
 
 namespace orvel {
 
-// job/orvelydl-fp.txt. In the job's own folder, closed to other users, yt-dlp appends to a
-// file nobody else can have put there first; one a killed run left is removed before the
-// next run of the job, and the name is none a download of ours can take (no output of
-// yt-dlp's is a .txt).
+// The most of the file that is read: far more than the lines of any post of videos.
+inline constexpr std::size_t kFinalPathFileLimit = 1 << 20;
+
+// The line's template: the chosen format's audio codec (yt-dlp's "none" when the format
+// has no sound, "NA" when the site does not say), a tab, the whole path.
+inline constexpr const char* kFinalPathTemplate = "after_move:%(acodec)s\t%(filepath)s";
+
+// job/orvelydl-fp.txt, in the job folder's root: yt-dlp writes its outputs only into the
+// job's subfolders, so no output can take this name.
 std::filesystem::path final_path_file(const std::filesystem::path& job);
 
-// The lines that are not blank, trimmed, each once, in their order: one for every file
-// yt-dlp moved into place, so several for a post of several videos.
+// The lines that are not blank, trimmed, each once, in the order of their first line.
 std::vector<std::string> final_paths_in(std::string_view content);
 
-// Reads the file as UTF-8 and takes its final paths; none when the file is missing,
-// unreadable or not UTF-8.
-std::vector<std::string> read_final_paths(const std::filesystem::path& file);
+struct ReportedFile {
+    std::string path;
+    std::string acodec;  // empty when the line carried none
+};
+
+// final_paths_in, each line split at its first tab into codec and path.
+std::vector<ReportedFile> reported_files_in(std::string_view content);
+
+// Reads the file, a regular file of at most kFinalPathFileLimit bytes and not a link,
+// opened without waiting (a FIFO at the name is no file); nothing when it is missing, is no
+// such file, is larger, or is not UTF-8 text.
+std::vector<ReportedFile> read_reported_files(const std::filesystem::path& file);
 
 }  // namespace orvel

@@ -1,5 +1,6 @@
 #include "media/download/section_check.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
@@ -78,6 +79,18 @@ std::string malformed(std::string_view section) {
 }
 
 }  // namespace
+
+std::optional<double> section_length(const DownloadOptions& opts) {
+    const std::string_view section = text::trim(opts.download_section);
+    const std::size_t dash = section.find('-');
+    if (section.empty() || dash == std::string_view::npos) return std::nullopt;
+    const auto start = bound(section.substr(0, dash), false);
+    auto end = bound(section.substr(dash + 1), true);
+    if (!start || !end) return std::nullopt;
+    if (opts.duration_seconds > 0) end = std::min(*end, static_cast<double>(opts.duration_seconds));
+    if (*end == kOpenEnd || *end <= *start) return std::nullopt;
+    return *end - *start;
+}
 
 Status check_download_section(const DownloadOptions& opts) {
     const std::string_view section = text::trim(opts.download_section);

@@ -3,6 +3,8 @@
 // video has already ended (yt-dlp takes both and writes a file without picture or sound),
 // or one yt-dlp cannot read, which it answers with its usage text in English.
 
+#include <optional>
+
 #include "base/result.hpp"
 #include "wire/records.hpp"
 
@@ -12,5 +14,10 @@ namespace orvel {
 // each end a clock time ("1:02:03.5") or yt-dlp's unit form ("1h2m3s"), the end possibly
 // "inf"; else the refusal. The length is `duration_seconds`, unknown when 0.
 Status check_download_section(const DownloadOptions& opts);
+
+// The seconds a cut that passed the check should last: its end (the length when that is
+// known and nearer) less its start. Nothing when there is no cut, or when it runs to an
+// end that is not known.
+std::optional<double> section_length(const DownloadOptions& opts);
 
 }  // namespace orvel

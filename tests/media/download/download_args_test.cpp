@@ -16,7 +16,8 @@ TEST(FormatArgs, Table) {
         const char* selector;
         Words extra;
     } cases[] = {
-        {"mp3", "bestaudio/best",
+        {"mp3",
+         "bestaudio/best",
          {"--extract-audio", "--audio-format", "mp3", "--audio-quality", "0", "--embed-thumbnail", "--add-metadata"}},
         {"gif", "bv*[height<=720]+ba/b[height<=720]/b", merge},
         {"webm", "bv*[ext=webm]+ba[ext=webm]/b[ext=webm]/b", {}},
@@ -42,9 +43,9 @@ TEST(FormatArgs, Table) {
 }
 
 TEST(FormatArgs, RateValueAndPremierePrefix) {
-    const std::pair<const char*, const char*> rates[] = {
-        {"2", "2M"}, {"1.5", "1.5M"}, {"500K", "500K"}, {"500k", "500kM"}, {" 3 ", "3M"}, {"10M", "10M"},
-        {"1G", "1G"}, {"\u30002\u3000", "2M"}};
+    const std::pair<const char*, const char*> rates[] = {{"2", "2M"},       {"1.5", "1.5M"},        {"500K", "500K"},
+                                                         {"500k", "500kM"}, {" 3 ", "3M"},          {"10M", "10M"},
+                                                         {"1G", "1G"},      {"\u30002\u3000", "2M"}};
     for (const auto& [in, out] : rates) EXPECT_EQ(rate_value(in), out) << in;
     EXPECT_TRUE(is_premiere_format("premiere-"));
     EXPECT_TRUE(is_premiere_format("premiere-1080"));
@@ -65,15 +66,39 @@ TEST(DownloadArgs, TemplatesAreRelative) {
 }
 
 Words fixed_head(const std::string& selector) {
-    return {"--newline",        "--no-playlist",       "--no-mtime",         "--no-color",
-            "--encoding",       "utf-8",               "--windows-filenames", "--hls-prefer-native",
-            "--fragment-retries", "10",                "--retries",          "10",
-            "--retry-sleep",    "fragment:exp=1:8",    "--print-to-file",    "after_move:%(filepath)s",
-            kPaths.final_path_file, "--ffmpeg-location", kPaths.ffmpeg_dir,  "-f",
-            selector,           "--parse-metadata",    "%(title)S:^(?:\\.+\\s*)*(?P<filename_title>.*)",
-            "--replace-in-metadata", "filename_title",
-            "[\\x80-\\x9f\\u061c\\u200e\\u200f\\u202a-\\u202e\\u2066-\\u2069]", "_",
-            "-o",               kPaths.output_template};
+    return {"--newline",
+            "--no-playlist",
+            "--no-mtime",
+            "--no-color",
+            "--encoding",
+            "utf-8",
+            "--windows-filenames",
+            "--hls-prefer-native",
+            "--fragment-retries",
+            "10",
+            "--retries",
+            "10",
+            "--retry-sleep",
+            "fragment:exp=1:8",
+            "--print-to-file",
+            "after_move:%(acodec)s\t%(filepath)s",
+            kPaths.final_path_file,
+            "--ffmpeg-location",
+            kPaths.ffmpeg_dir,
+            "-P",
+            "home:files",
+            "-P",
+            "temp:../work",
+            "-f",
+            selector,
+            "--parse-metadata",
+            "%(title)S:^(?:\\.+\\s*)*(?P<filename_title>.*)",
+            "--replace-in-metadata",
+            "filename_title",
+            "[\\x80-\\x9f\\u061c\\u200e\\u200f\\u202a-\\u202e\\u2066-\\u2069]",
+            "_",
+            "-o",
+            kPaths.output_template};
 }
 
 Words tail_after_head(const DownloadOptions& o) {
@@ -152,8 +177,8 @@ TEST(DownloadArgs, CommandLines) {
          }),
          {"--merge-output-format", "mp4", "--sponsorblock-remove",
           "sponsor,selfpromo,interaction,intro,outro,music_offtopic", "--limit-rate", "3M", "--cookies-from-browser",
-          "chrome", "--split-chapters", "-o", "chapter:" + kPaths.chapter_template, "--download-sections", "*00:01:00-00:02:30", "--live-from-start",
-          "--wait-for-video", "0", "--", "https://v/1"}},
+          "chrome", "--split-chapters", "-o", "chapter:" + kPaths.chapter_template, "--download-sections",
+          "*00:01:00-00:02:30", "--live-from-start", "--wait-for-video", "0", "--", "https://v/1"}},
         {"blank texts add nothing",
          opts([](auto& o) {
              o.format_id = "webm";

@@ -47,15 +47,15 @@ TEST(DownloadJobRefusal, ConversionWithSplitChaptersBeforeAnyLookup) {
 }
 
 TEST_F(DownloadJob, Mp4RunReportsProgressAndFinishes) {
-    downloads("clip.mp4");
+    auto o = options("mp4-720");
+    o.split_chapters = true;
+    downloads("clip.mp4", o);
     tools.script("yt-dlp", "stdout",
                  "[generic] Extracting URL\n"
                  "[download]   5.0% of ~ 10.00MiB at 2.00MiB/s ETA 00:05\r\n"
                  "[download] Downloading item 2 of 3\n"
                  "[download]  50.0% of 10.00MiB at 2.00MiB/s ETA 00:02\n"
                  "[Merger] Merging formats into \"clip.mp4\"\n");
-    auto o = options("mp4-720");
-    o.split_chapters = true;
     auto r = run(o);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, "ok");
@@ -78,9 +78,9 @@ TEST_F(DownloadJob, Mp4RunReportsProgressAndFinishes) {
     const auto at = [&](const std::string& word) { return std::find(argv.begin(), argv.end(), word); };
     ASSERT_NE(at("--print-to-file"), argv.end());
     const std::string fp_file = *(at("--print-to-file") + 2);
-    // Named in yt-dlp's working folder, the job's own: no temporary folder's path goes
-    // through yt-dlp's templates.
-    EXPECT_EQ(fp_file, "orvelydl-fp.txt");
+    // Named beside yt-dlp's output folder, in the job's own: no temporary folder's path
+    // goes through yt-dlp's templates, and no output can take its name.
+    EXPECT_EQ(fp_file, "../orvelydl-fp.txt");
     EXPECT_EQ(*(at("--ffmpeg-location") + 1), tools.bins().string());
     EXPECT_EQ(*(at("-o") + 1), kMainFileTemplate);
     ASSERT_NE(at("--split-chapters"), argv.end());
@@ -134,34 +134,40 @@ TEST_F(DownloadJob, FailureTexts) {
     EXPECT_TRUE(events().empty());
 }
 
+// A run that reports no file has delivered nothing that could be checked: no kind
+// answers "ok" for it, and nothing is left behind.
 TEST_F(DownloadJob, MissingFinalPath) {
-    tools.script("yt-dlp", "final", "\n  \n");
-    auto r = run(options("premiere-720"));
-    EXPECT_EQ(
-        r.error(),
-        "다운로드 결과 파일 경로를 확인할 수 없어 ProRes 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 "
-        "파일을 지우고 다시 시도해주세요)");
-    EXPECT_TRUE(temp_is_empty());
-
-    // A GIF without a final path skips the conversion and still finishes.
-    std::filesystem::remove(tools.bins() / "yt-dlp.final");
-    r = run(options("gif"));
-    ASSERT_TRUE(r.ok()) << r.error();
+    const std::string no_path = "다운로드 결과 파일 경로를 확인할 수 없어 ";
+    const std::string retry =
+        " 변환을 진행할 수 없습니다. (같은 영상을 이미 받았다면 기존 파일을 지우고 다시 시도해주세요)";
+    const std::pair<const char*, std::string> cases[] = {
+        {"premiere-720", no_path + "ProRes" + retry},
+        {"gif", no_path + "GIF" + retry},
+        {"mp4-720", "다운로드 결과 파일 경로를 확인할 수 없어 저장하지 않았습니다. 다시 시도해주세요."},
+    };
+    for (const auto& [format_id, error] : cases) {
+        SCOPED_TRACE(format_id);
+        tools.script("yt-dlp", "final", "\n  \n");
+        tools.script("yt-dlp", "creates", "files/stray.mp4\n");
+        EXPECT_EQ(run(options(format_id)).error(), error);
+        EXPECT_TRUE(temp_is_empty());
+        EXPECT_TRUE(std::filesystem::is_empty(out));
+    }
     EXPECT_FALSE(tools.ran("ffmpeg"));
-    EXPECT_EQ(messages(), std::vector<std::string>{"finished|완료!"});
+    EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(DownloadJob, GifConversion) {
-    const auto source = downloads("lecture.ko.mp4", "gif");
-    tools.script("ffmpeg", "bytes", "2048");
     auto o = options("gif");
     o.gif_fps = 10;
     o.gif_width = 320;
+    const auto source = downloads("lecture.ko.mp4", o);
+    tools.script("ffmpeg", "bytes", "2048");
     auto r = run(o);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(tools.argv("ffmpeg"),
               (std::vector<std::string>{"-y", "-i", source.string(), "-vf", "fps=10,scale=320:-1:flags=lanczos",
-                                        "-loop", "0", (job("gif") / "lecture.ko.gif").string()}));
+                                        "-loop", "0", (source.parent_path() / "lecture.ko.gif").string()}));
     EXPECT_EQ(names_in(out), std::set<std::string>{"lecture.ko.gif"});
     EXPECT_TRUE(temp_is_empty());
     EXPECT_EQ(messages(), (std::vector<std::string>{"converting|GIF 변환 중 (ffmpeg)...", "finished|완료!"}));
@@ -179,17 +185,17 @@ TEST_F(DownloadJob, GifConversion) {
 }
 
 TEST_F(DownloadJob, ProresConversion) {
-    const auto source = downloads("lecture.ko.mp4", "premiere-720");
-    std::filesystem::create_directory(job("premiere-720"));
-    std::filesystem::permissions(job("premiere-720"), std::filesystem::perms::owner_all);
-    write_file(job("premiere-720") / "lecture.ko.mov.part", "stale");
+    auto o = options("premiere-720");
+    o.duration_seconds = 118;
+    const auto source = downloads("lecture.ko.mp4", o);
+    std::filesystem::create_directory(job_folder_path(app.temp_dir, o));
+    std::filesystem::permissions(job_folder_path(app.temp_dir, o), std::filesystem::perms::owner_all);
+    std::filesystem::create_directory(source.parent_path());
+    write_file(source.parent_path() / "lecture.ko.mov.part", "stale");
     write_file(out / "lecture.ko.mov", "older result");
-    tools.install("ffprobe");
     tools.script("ffprobe", "stdout", " 120.5\n");
     tools.script("ffmpeg", "stdout", "out_time_ms=1\nout_time=00:01:00.250000\nprogress=continue\nout_time=00:03:00\n");
     tools.script("ffmpeg", "bytes", "2048");
-    auto o = options("premiere-720");
-    o.duration_seconds = 118;
     auto r = run(o);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(std::filesystem::file_size(out / "lecture.ko.mov"), 2048u);  // a conversion replaces its result
@@ -201,7 +207,7 @@ TEST_F(DownloadJob, ProresConversion) {
         tools.argv("ffmpeg"),
         (std::vector<std::string>{"-y", "-i", source.string(), "-c:v", "prores_ks", "-profile:v", "3", "-pix_fmt",
                                   "yuv422p10le", "-c:a", "pcm_s16le", "-ar", "48000", "-progress", "pipe:1", "-nostats",
-                                  "-f", "mov", (job("premiere-720") / "lecture.ko.mov.part").string()}));
+                                  "-f", "mov", (source.parent_path() / "lecture.ko.mov.part").string()}));
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               "converting|Premiere용 ProRes 변환 시작...",
                               "converting|Premiere용 ProRes 변환 중 · 50%",
@@ -220,7 +226,7 @@ TEST_F(DownloadJob, ProresWithoutDurationReportsTimes) {
     ASSERT_TRUE(run(options("premiere-")).ok());
     EXPECT_EQ(messages()[1], "converting|Premiere용 ProRes 변환 중 · 00:01:05");
     EXPECT_EQ(events()[1]["percent"], 99);
-    EXPECT_EQ(tools.argv("yt-dlp")[std::size_t(20)], "best");  // "premiere-" alone downloads "best"
+    EXPECT_EQ(tools.argv("yt-dlp")[std::size_t(24)], "best");  // "premiere-" alone downloads "best"
 }
 
 TEST_F(DownloadJob, ProresFailures) {
@@ -264,11 +270,11 @@ TEST_F(DownloadJob, ResultThatCannotBePutInPlaceLeavesTheFolderAsItWas) {
         "error 21)");
     EXPECT_TRUE(std::filesystem::is_directory(out / "v.mov"));
     EXPECT_EQ(names_in(out), std::set<std::string>{"v.mov"});
-    EXPECT_EQ(std::filesystem::file_size(job("premiere-720") / "v.mov"), 2048u);
+    EXPECT_EQ(std::filesystem::file_size(job_out("premiere-720") / "v.mov"), 2048u);
 }
 
 TEST_F(DownloadJob, ProresSourceGone) {
-    tools.script("yt-dlp", "final", (job("premiere-720") / "vanished.mp4").string());
+    tools.script("yt-dlp", "final", (job_out("premiere-720") / "vanished.mp4").string());
     EXPECT_EQ(run(options("premiere-720")).error(), "변환할 원본 파일을 찾을 수 없습니다");
     EXPECT_TRUE(events().empty());
     EXPECT_FALSE(tools.ran("ffmpeg"));
@@ -292,8 +298,10 @@ TEST_F(DownloadJob, PartCountersStartAfreshForEveryDownload) {
 }
 
 TEST_F(DownloadJob, InvalidUtf8DoesNotEndTheProgressReader) {
-    tools.script("yt-dlp", "stdout",
-                 "[download]  1.0% of 1MiB at 1MiB/s ETA 00:01\nbad \xff line\n[download]  2.0% of 1MiB at 1MiB/s ETA 00:01\n");
+    tools.script(
+        "yt-dlp", "stdout",
+        "[download]  1.0% of 1MiB at 1MiB/s ETA 00:01\nbad \xff line\n[download]  2.0% of 1MiB at 1MiB/s ETA 00:01\n");
+    downloads("clip.webm", "webm");
     ASSERT_TRUE(run(options("webm")).ok());
     EXPECT_EQ(messages(), (std::vector<std::string>{"downloading|", "downloading|", "finished|완료!"}));
 }

@@ -1,8 +1,9 @@
 // The download job's folder against stand-in tools: what reaches the user's folder, what
 // a cancel removes, and the folder itself.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "media/current_job.hpp"
 #include "media/download/download_job_fixture.hpp"
+#include "media/folder_message.hpp"
 #include "support/eventually.hpp"
 
 namespace orvel {
@@ -49,9 +51,9 @@ TEST_F(DownloadJob, EarlierFileOfTheSameName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format_id);
         std::string made;
-        for (const auto& name : c.made) made += name + "\n";
+        for (const auto& name : c.made) made += "files/" + name + "\n";
         tools.script("yt-dlp", "creates", made);
-        tools.script("yt-dlp", "final", (job(c.format_id) / c.made.front()).string() + "\n");
+        tools.script("yt-dlp", "final", (job_out(c.format_id) / c.made.front()).string() + "\n");
         auto r = run(options(c.format_id));
         EXPECT_EQ(r ? "" : r.error(), c.error);
         EXPECT_EQ(names_in(out), c.left);
@@ -63,24 +65,23 @@ TEST_F(DownloadJob, EarlierFileOfTheSameName) {
     // Once the name is free, the retry saves what the first run had received.
     std::filesystem::remove(earlier);
     tools.script("yt-dlp", "creates", "");
-    tools.script("yt-dlp", "final", (job("mp4-1080") / "clip.mp4").string() + "\n");
+    tools.script("yt-dlp", "final", (job_out("mp4-1080") / "clip.mp4").string() + "\n");
     ASSERT_TRUE(run(options("mp4-1080")).ok());
     EXPECT_EQ(testing::read_file(earlier), "media\n");
     EXPECT_FALSE(std::filesystem::exists(job("mp4-1080")));
 }
 
-// A post of several videos: yt-dlp reports each, and each is converted. A path it never
-// wrote (outside the job's folder) is left alone.
+// A post of several videos: yt-dlp reports each, and each is converted.
 TEST_F(DownloadJob, EveryVideoOfAPostIsConverted) {
     write_file(out / "earlier.mp4", "the user's");
     tools.script("ffmpeg", "bytes", "2048");
     for (const char* format_id : {"gif", "premiere-720"}) {
         SCOPED_TRACE(format_id);
         const std::string ext = std::string(format_id) == "gif" ? ".gif" : ".mov";
-        tools.script("yt-dlp", "creates", "one.mp4\ntwo.mp4\n");
-        tools.script("yt-dlp", "final",
-                     (job(format_id) / "one.mp4").string() + "\n" + (out / "earlier.mp4").string() + "\n" +
-                         (job(format_id) / "two.mp4").string() + "\n");
+        tools.script("yt-dlp", "creates", "files/one.mp4\nfiles/two.mp4\n");
+        tools.script(
+            "yt-dlp", "final",
+            (job_out(format_id) / "one.mp4").string() + "\n" + (job_out(format_id) / "two.mp4").string() + "\n");
         auto r = run(options(format_id));
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(names_in(out), (std::set<std::string>{"earlier.mp4", "one" + ext, "two" + ext}));
@@ -99,7 +100,7 @@ TEST_F(DownloadJob, CancelRemovesTheJobsFolderAndNothingOfTheUsers) {
     std::string made;
     for (const char* name : {"clip.mp4.part", "clip.f1.mp4.part", "clip.f1.mp4.ytdl", "clip.f1.mp4.part-Frag2",
                              "clip.f1.mp4.part-Frag3.part", "clip.en.srt"}) {
-        made += std::string(name) + "\n";
+        made += "work/" + std::string(name) + "\n";
     }
     tools.script("yt-dlp", "creates", made);
     tools.script("yt-dlp", "hold", "");
@@ -109,7 +110,7 @@ TEST_F(DownloadJob, CancelRemovesTheJobsFolderAndNothingOfTheUsers) {
     ASSERT_TRUE(testing::eventually([] { return current_pid().has_value(); }));
     ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(tools.bins() / "yt-dlp.holding"); }));
     EXPECT_EQ(names_in(out), (std::set<std::string>{"browser.zip.part", "clip.mp4.part", "clip.webm"}));
-    EXPECT_EQ(names_in(job("mp4-720")).size(), 6u);
+    EXPECT_EQ(names_in(job("mp4-720") / kJobWorkDir).size(), 6u);
     auto cancelled = cancel_download();
     job_thread.join();
     ASSERT_TRUE(cancelled.ok()) << cancelled.error();
@@ -123,15 +124,15 @@ TEST_F(DownloadJob, CancelRemovesTheJobsFolderAndNothingOfTheUsers) {
     tools.script("yt-dlp", "exit", "1");
     tools.script("yt-dlp", "stderr", "ERROR: unable to download video data: HTTP Error 503\n");
     EXPECT_EQ(run(options("mp4-720")).error(), "ERROR: unable to download video data: HTTP Error 503");
-    EXPECT_TRUE(std::filesystem::exists(job("mp4-720") / "clip.f1.mp4.part-Frag2"));
-    EXPECT_TRUE(std::filesystem::exists(job("mp4-720") / "clip.f1.mp4.ytdl"));
+    EXPECT_TRUE(std::filesystem::exists(job("mp4-720") / kJobWorkDir / "clip.f1.mp4.part-Frag2"));
+    EXPECT_TRUE(std::filesystem::exists(job("mp4-720") / kJobWorkDir / "clip.f1.mp4.ytdl"));
     EXPECT_EQ(names_in(out), (std::set<std::string>{"browser.zip.part", "clip.mp4.part", "clip.webm"}));
 }
 
 // yt-dlp runs in the job's folder and never learns the user's folder; the folder is the
-// same for the same link, kind and save folder, and another for any other.
+// same for the same request, and another for any option that changes what the run makes.
 TEST_F(DownloadJob, YtDlpWorksInAFolderOfTheJobsOwn) {
-    tools.script("yt-dlp", "creates", "where.txt\n");
+    downloads("where.txt");
     ASSERT_TRUE(run(options("mp4-720")).ok());
     EXPECT_EQ(testing::read_file(out / "where.txt"), "media\n");
     for (const auto& arg : tools.argv("yt-dlp")) EXPECT_EQ(arg.find(out.string()), std::string::npos) << arg;
@@ -142,22 +143,44 @@ TEST_F(DownloadJob, YtDlpWorksInAFolderOfTheJobsOwn) {
     other_link.url = "https://v/2";
     auto other_folder = options("mp4-720");
     other_folder.output_dir += "2";
-    const std::set<std::filesystem::path> folders = {folder, job("mp3"), job_folder_path(app.temp_dir, other_link),
-                                                     job_folder_path(app.temp_dir, other_folder)};
-    EXPECT_EQ(folders.size(), 4u);
+    std::set<std::filesystem::path> folders = {folder, job("mp3"), job_folder_path(app.temp_dir, other_link),
+                                               job_folder_path(app.temp_dir, other_folder)};
+    const std::function<void(DownloadOptions&)> changes[] = {
+        [](DownloadOptions& o) { o.download_section = "0:05-0:10"; },
+        [](DownloadOptions& o) { o.subtitles_enabled = true; },
+        [](DownloadOptions& o) { o.subtitle_langs = "en"; },
+        [](DownloadOptions& o) { o.subtitle_auto = true; },
+        [](DownloadOptions& o) { o.subtitle_embed = true; },
+        [](DownloadOptions& o) { o.sponsorblock = true; },
+        [](DownloadOptions& o) { o.split_chapters = true; },
+        [](DownloadOptions& o) { o.live_from_start = true; },
+        [](DownloadOptions& o) { o.cookies_browser = "firefox"; },
+        [](DownloadOptions& o) { o.gif_fps = 10; },
+        [](DownloadOptions& o) { o.gif_width = 320; },
+    };
+    for (const auto& change : changes) {
+        auto o = options("mp4-720");
+        change(o);
+        folders.insert(job_folder_path(app.temp_dir, o));
+    }
+    EXPECT_EQ(folders.size(), 4u + std::size(changes));
+    // The speed limit changes how fast, not what: a retry with another still resumes.
+    auto slower = options("mp4-720");
+    slower.rate_limit = "1";
+    EXPECT_EQ(job_folder_path(app.temp_dir, slower), folder);
 }
 
 TEST_F(DownloadJob, FoldersThatCannotBeUsedStopTheJobBeforeYtDlp) {
     write_file(tools.dir / "a file", "");
     auto into_a_file = options("mp4-720");
     into_a_file.output_dir = (tools.dir / "a file" / "sub").string();
-    EXPECT_EQ(run(into_a_file).error(), "Not a directory (os error 20)");
+    EXPECT_EQ(run(into_a_file).error(), folder_error_text(FolderRole::save, into_a_file.output_dir, ENOTDIR));
     EXPECT_FALSE(tools.ran("yt-dlp"));
 
     // The temporary folder is a file: no job folder can be made.
     std::filesystem::remove_all(app.temp_dir);
     write_file(app.temp_dir, "");
-    EXPECT_EQ(run(options("mp4-720")).error(), "Not a directory (os error 20)");
+    EXPECT_EQ(run(options("mp4-720")).error(), folder_error_text(FolderRole::temp, app.temp_dir, ENOTDIR));
     EXPECT_FALSE(tools.ran("yt-dlp"));
     EXPECT_TRUE(events().empty());
 }
@@ -202,7 +225,8 @@ TEST_F(DownloadJob, AJobFolderOthersCouldWriteIsPassedOver) {
         fs::remove_all(out);
         fs::create_directories(out);
         c.plant(stable);
-        tools.script("yt-dlp", "creates", "clip.mp4\n");
+        tools.script("yt-dlp", "creates", "files/clip.mp4\n");
+        tools.script("yt-dlp", "final", "NA\tfiles/clip.mp4\n");
         auto r = run(options("mp4-720"));
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(names_in(out), std::set<std::string>{"clip.mp4"});
@@ -211,24 +235,41 @@ TEST_F(DownloadJob, AJobFolderOthersCouldWriteIsPassedOver) {
     }
 }
 
+// The README promises a week: a job folder that nothing wrote to for seven days goes; one
+// a run holds, or the retried job's own, stays whatever its age.
 TEST_F(DownloadJob, OldJobFoldersAreSwept) {
     namespace fs = std::filesystem;
-    const auto old_time = fs::file_time_type::clock::now() - kJobFolderKeep - std::chrono::hours(1);
+    const auto week = std::chrono::hours(24 * 7);
+    const auto now = fs::file_time_type::clock::now();
     const fs::path old_job = app.temp_dir / "orvelydl-job-0000000000000001";
     const fs::path written_lately = app.temp_dir / "orvelydl-job-0000000000000002";
+    const fs::path held = app.temp_dir / "orvelydl-job-0000000000000003";
     const fs::path not_a_job = app.temp_dir / "someone-else";
-    for (const auto& dir : {old_job, written_lately, not_a_job}) {
-        fs::create_directories(dir);
-        write_file(dir / "x.mp4.part", "partial");
-        fs::last_write_time(dir / "x.mp4.part", old_time);
-        fs::last_write_time(dir, old_time);
+    const fs::path own = job("mp4-720");
+    for (const auto& dir : {old_job, written_lately, held, not_a_job, own}) {
+        fs::create_directories(dir / kJobWorkDir);
+        fs::permissions(dir, fs::perms::owner_all);
+        write_file(dir / kJobWorkDir / "x.mp4.part", "partial");
     }
-    write_file(written_lately / "y.mp4.part", "still coming");
-    fs::last_write_time(written_lately, old_time);
-    ASSERT_TRUE(run(options("mp4-720")).ok());
+    for (const auto& dir : {old_job, held, not_a_job, own}) {
+        for (const auto& p : {dir / kJobWorkDir / "x.mp4.part", dir / kJobWorkDir, dir})
+            fs::last_write_time(p, now - week - std::chrono::hours(1));
+    }
+    for (const auto& p : {written_lately / kJobWorkDir / "x.mp4.part", written_lately / kJobWorkDir, written_lately})
+        fs::last_write_time(p, now - week + std::chrono::hours(1));
+    const int lock = ::open(held.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    // The retry fails again, and its partial file is still there to resume.
+    tools.script("yt-dlp", "exit", "1");
+    tools.script("yt-dlp", "stderr", "ERROR: HTTP Error 503\n");
+    EXPECT_EQ(run(options("mp4-720")).error(), "ERROR: HTTP Error 503");
+    ::close(lock);
     EXPECT_FALSE(fs::exists(old_job));
-    EXPECT_TRUE(fs::exists(written_lately / "x.mp4.part"));
-    EXPECT_TRUE(fs::exists(not_a_job / "x.mp4.part"));
+    EXPECT_TRUE(fs::exists(written_lately / kJobWorkDir / "x.mp4.part"));
+    EXPECT_TRUE(fs::exists(held / kJobWorkDir / "x.mp4.part"));
+    EXPECT_TRUE(fs::exists(not_a_job / kJobWorkDir / "x.mp4.part"));
+    EXPECT_TRUE(fs::exists(own / kJobWorkDir / "x.mp4.part"));
 }
 
 }  // namespace

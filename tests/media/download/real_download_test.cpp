@@ -8,6 +8,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "media/download/job_folder.hpp"
+#include "media/folder_message.hpp"
 #include "media/real_tools.hpp"
 
 namespace orvel {
@@ -95,7 +97,8 @@ TEST_F(RealTools, RetryAfterAServerThatFailsPartWay) {
     EXPECT_NE(r.error().find("503"), std::string::npos) << r.error();
     EXPECT_TRUE(files_in_out().empty());
     ASSERT_FALSE(job_folder().empty());
-    EXPECT_EQ(names_in(job_folder()), std::vector<std::string>{"flaky.mp4.part"});
+    EXPECT_EQ(names_in(job_folder() / kJobWorkDir), std::vector<std::string>{"flaky.mp4.part"});
+    EXPECT_FALSE(fs::exists(job_folder() / kJobOutputDir));
 
     failing = false;
     r = download_video(app, options("mp4-720", "flaky.mp4"));
@@ -167,27 +170,36 @@ struct SmallDisk {
     }
 };
 
-// 4 MiB on a disk of 512 KiB: the user's folder there, or the temporary folder. Either
-// way the answer names the lack of space and the user's folder holds nothing.
+// A video of some megabytes on a disk of 512 KiB: the user's folder there, or the
+// temporary folder. Either way the answer names the lack of space and the user's folder
+// holds nothing; a full temporary folder is not left full, and a job that fits then works.
 TEST_F(RealTools, FullDiskLeavesNothingInTheFolder) {
     SmallDisk disk(tools.dir / "small");
     if (!disk.mounted) GTEST_SKIP() << "no tmpfs could be mounted (this needs root)";
-    auto o = options("mp4-best", "slow.mp4");
+    auto made = testing::run_tool(
+        "/usr/bin/ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x480:rate=25,noise=alls=100:allf=t",
+                            "-t", "3", "-c:v", "mpeg4", "-q:v", "1", (served / "big.mp4").string()});
+    ASSERT_EQ(made.status.code, 0) << made.err;
+    ASSERT_GT(fs::file_size(served / "big.mp4"), 1u << 20);
+    auto o = options("mp4-best", "big.mp4");
     o.output_dir = (disk.dir / "videos").string();
     auto r = download_video(app, o);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().find("No space left on device"), std::string::npos) << r.error();
     EXPECT_TRUE(names_in(disk.dir / "videos").empty());  // no partial copy either
     // The finished download waits for a retry once there is room.
-    EXPECT_EQ(names_in(job_folder()), std::vector<std::string>{"slow.mp4"});
+    EXPECT_EQ(names_in(job_folder() / kJobOutputDir), std::vector<std::string>{"big.mp4"});
 
     AppHandle on_small = app;
     on_small.temp_dir = disk.dir / "tmp";
     fs::create_directories(on_small.temp_dir);
-    r = download_video(on_small, options("mp4-best", "slow.mp4"));
-    ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error().find("No space left on device"), std::string::npos) << r.error();
+    r = download_video(on_small, options("mp4-best", "big.mp4"));
+    EXPECT_EQ(r ? "ok" : r.error(), temp_full_text(on_small.temp_dir));
     EXPECT_TRUE(files_in_out().empty());
+    EXPECT_TRUE(names_in(on_small.temp_dir).empty()) << "the partial files are gone";
+    r = download_video(on_small, options("mp4-best"));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(testing::read_file(out / "clip.mp4"), testing::read_file(served / "clip.mp4"));
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// Before a job answers "ok", each media file it is to deliver is asked of ffprobe: it
+// must hold the streams its kind promises, last longer than nothing, and a cut must last
+// about the span asked for.
+
+#include <filesystem>
+#include <vector>
+
+#include "base/result.hpp"
+#include "media/download/job_files.hpp"
+#include "wire/records.hpp"
+
+namespace orvel {
+
+// Nothing when every file keeps its promise; else a Korean sentence naming the first file
+// that does not, what is wrong with it and what to try.
+Status check_delivered_media(const std::filesystem::path& ffprobe, const DownloadOptions& opts,
+                             const std::vector<JobFile>& files);
+
+}  // namespace orvel

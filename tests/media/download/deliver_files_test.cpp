@@ -1,0 +1,142 @@
+// The delivery into the user's folder: all or none, hard links or copies, staging names
+// nobody can foresee, and the staging files a killed run left.
+
+#include "media/download/deliver_files.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+#include "support/temp_dir.hpp"
+
+namespace orvel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::write_file;
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// A file system without hard links, as link() answers on it.
+int link_errno = 0;
+int links_made = 0;
+int refusing_link(const char*, const char*) {
+    errno = link_errno;
+    return -1;
+}
+int counting_link(const char* from, const char* to) {
+    ++links_made;
+    return ::link(from, to);
+}
+
+struct Folders {
+    testing::TempDir dir;
+    fs::path job = dir / "job";
+    fs::path out = dir / "out";
+    Folders() {
+        fs::create_directories(job);
+        fs::create_directories(out);
+        write_file(job / "clip.mp4", "video");
+        write_file(job / "clip.ko.srt", "subtitles");
+    }
+    std::vector<Delivery> both() const { return {{job / "clip.mp4"}, {job / "clip.ko.srt"}}; }
+};
+
+TEST(DeliverFiles, EveryAnswerThatMeansNoHardLinksCopies) {
+    for (const int e : {EPERM, ENOTSUP, EOPNOTSUPP, EMLINK, EXDEV}) {
+        SCOPED_TRACE(e);
+        Folders f;
+        link_errno = e;
+        const auto outcome = deliver_files(f.both(), f.out, refusing_link);
+        ASSERT_EQ(outcome.fault, DeliveryOutcome::Fault::none) << outcome.error;
+        EXPECT_EQ(names_in(f.out), (std::set<std::string>{"clip.ko.srt", "clip.mp4"}));
+        EXPECT_EQ(read_file(f.out / "clip.mp4"), "video");
+        // A copy, not a second name of the job's file.
+        EXPECT_EQ(fs::hard_link_count(f.job / "clip.mp4"), 1u);
+    }
+    // Any other answer is a failure of its own, and leaves nothing.
+    Folders f;
+    link_errno = EACCES;
+    const auto outcome = deliver_files(f.both(), f.out, refusing_link);
+    EXPECT_EQ(outcome.fault, DeliveryOutcome::Fault::failed);
+    EXPECT_EQ(outcome.error, "Permission denied (os error 13)");
+    EXPECT_TRUE(fs::is_empty(f.out));
+}
+
+// The subtitles cannot be placed (a folder holds their name in a way link() refuses only
+// at the end): nothing of the run stays, and the retry once the cause is gone succeeds.
+TEST(DeliverFiles, AllOrNoneWithSeveralFiles) {
+    Folders f;
+    fs::create_directory(f.out / "clip.ko.srt");
+    std::vector<Delivery> files = f.both();
+    files[1].replace = true;  // a rename over a folder fails after the video is in place
+    const auto outcome = deliver_files(files, f.out);
+    ASSERT_EQ(outcome.fault, DeliveryOutcome::Fault::failed);
+    EXPECT_EQ(names_in(f.out), std::set<std::string>{"clip.ko.srt"});
+    EXPECT_TRUE(fs::is_directory(f.out / "clip.ko.srt"));
+    fs::remove(f.out / "clip.ko.srt");
+    ASSERT_EQ(deliver_files(files, f.out).fault, DeliveryOutcome::Fault::none);
+    EXPECT_EQ(names_in(f.out), (std::set<std::string>{"clip.ko.srt", "clip.mp4"}));
+    EXPECT_EQ(read_file(f.out / "clip.ko.srt"), "subtitles");
+}
+
+// Names planted at every name a process could foresee do not stop a delivery; a taken
+// staging name is given up for another.
+TEST(DeliverFiles, StagingNamesCannotBeForeseen) {
+    Folders f;
+    std::set<fs::path> seen;
+    for (int i = 0; i < 100; ++i) {
+        const fs::path name = staging_name(f.out);
+        EXPECT_TRUE(name.filename().string().starts_with(".orvel-")) << name;
+        EXPECT_EQ(name.filename().string().size(), 7u + 16u + 4u) << name;
+        seen.insert(name);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+    fs::create_directory(f.dir / "elsewhere");
+    for (int pid = 0; pid < 50; ++pid) {
+        fs::create_symlink(f.dir / "elsewhere" / "x", f.out / (".orvel-" + std::to_string(pid) + "-0.tmp"));
+    }
+    links_made = 0;
+    ASSERT_EQ(deliver_files(f.both(), f.out, counting_link).fault, DeliveryOutcome::Fault::none);
+    EXPECT_EQ(links_made, 4) << "one staging link and one placing link for each file";
+    EXPECT_TRUE(fs::is_empty(f.dir / "elsewhere"));
+    EXPECT_EQ(folder_takes_files(f.out), 0);
+}
+
+// Only this user's staging files that nobody holds and that have not changed for a while
+// are taken as a killed run's; anything else of that look stays.
+TEST(DeliverFiles, StaleStagingFilesOfOursGo) {
+    Folders f;
+    const fs::path stale = staging_name(f.out);
+    const fs::path held = staging_name(f.out);
+    const fs::path fresh = staging_name(f.out);
+    for (const auto& p : {stale, held}) write_file(p, "106 MB, once");
+    write_file(f.out / ".orvel-123-4.tmp", "not of our naming");
+    write_file(f.out / "video.mp4", "the user's");
+    const int lock = ::open(held.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    // A change time cannot be set back: the bound is shortened instead of the file aged.
+    remove_stale_staging(f.out, std::chrono::seconds(0));
+    ::close(lock);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_TRUE(fs::exists(f.out / ".orvel-123-4.tmp"));
+    EXPECT_TRUE(fs::exists(f.out / "video.mp4"));
+    // With the real bound, a file changed a moment ago is left alone.
+    write_file(fresh, "being staged");
+    remove_stale_staging(f.out);
+    EXPECT_TRUE(fs::exists(fresh));
+}
+
+}  // namespace
+}  // namespace orvel
