@@ -112,8 +112,7 @@ TEST_F(Invoke, StreamModeRunsCallsConcurrentlyAndAnswersEach) {
 // `wrapper`: the runner's last line.
 json failed_download(testing::FakeTools& tools, const fs::path& out, const std::string& data_dir,
                      const std::string& wrapper) {
-    tools.install("yt-dlp");
-    tools.install("ffmpeg");
+    for (const char* tool : {"yt-dlp", "ffmpeg", "ffprobe"}) tools.install(tool);
     tools.script("yt-dlp", "exit", "1");
     tools.script("yt-dlp", "stderr", "ERROR: Unsupported URL\n");
     const json opts{{"opts", {{"url", "https://v/1"}, {"format_id", "mp4-720"}, {"output_dir", out.string()}}}};

@@ -130,6 +130,9 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     if (!ffmpeg) return std::move(ffmpeg).take_error();
     const auto ffmpeg_dir = folder_part(*ffmpeg);
     if (!ffmpeg_dir) return err("ffmpeg 경로 오류");
+    // Every finished file is checked with it: without it nothing could be delivered.
+    auto ffprobe = resolve_binary(app, tool_name("ffprobe"));
+    if (!ffprobe) return std::move(ffprobe).take_error();
 
     const fs::path output_dir = opts.output_dir.empty() ? fs::path(".") : fs::path(opts.output_dir);
     if (auto ready = prepare_output_folder(output_dir); !ready) return std::move(ready).take_error();
@@ -172,9 +175,6 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         return err(std::string(tool_error_text(run->error_text)));
     }
 
-    // Looked up once there is something to check: the run's files then wait for a retry.
-    auto ffprobe = resolve_binary(app, tool_name("ffprobe"));
-    if (!ffprobe) return std::move(ffprobe).take_error();
     auto finals = reported_outputs(job.path(), job.output_dir(), run->reported);
     if (!finals) {
         job.remove_all();
