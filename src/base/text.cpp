@@ -52,6 +52,29 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
+bool is_control_or_direction(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+std::string replace_control_and_direction(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t pos = 0; pos < name.size();) {
+        const std::size_t start = pos;
+        const auto cp = decode_utf8(name, pos);
+        if (!cp) {
+            out += name[start];
+            pos = start + 1;
+        } else if (is_control_or_direction(*cp)) {
+            out += '_';
+        } else {
+            out.append(name.substr(start, pos - start));
+        }
+    }
+    return out;
+}
+
 std::size_t char_boundary_at_most(std::string_view s, std::size_t limit) {
     if (limit >= s.size()) return s.size();
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };

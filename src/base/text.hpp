@@ -22,6 +22,13 @@ std::string lossy_utf8(std::string_view s);
 // form a character there are cut at `limit` itself.
 std::size_t char_boundary_at_most(std::string_view s, std::size_t limit);
 
+// The control characters (C0, DEL and C1) and those that steer the direction of display
+// (embeddings, overrides, isolates, and the marks LRM, RLM and ALM): in a file name they
+// break listings, or make a name show an extension it does not have.
+bool is_control_or_direction(char32_t cp);
+// `name` with each such character replaced by "_"; bytes that form no character stay.
+std::string replace_control_and_direction(std::string_view name);
+
 // Unicode White_Space property.
 bool is_white_space(char32_t cp);
 std::string_view trim(std::string_view s);

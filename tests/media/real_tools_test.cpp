@@ -503,6 +503,22 @@ TEST_F(DescribedSite, TitlesWithControlCharactersAndLeadingPoints) {
     }
 }
 
+// A chapter's title reaches its file's name outside the title's own fitting: the same
+// characters go there too.
+TEST_F(DescribedSite, ChapterTitlesLoseControlAndDirectionCharacters) {
+    describe("Talk", "rest\u202egpj.exe\u0085\u00a0end");
+    auto o = options("mp4-720");
+    o.split_chapters = true;
+    auto r = download_video(app, o);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{
+                                 "Talk - 001 첫 장： 시작？ [clip].mp4",
+                                 "Talk - 002 rest_gpj.exe_\u00a0end [clip].mp4",
+                                 "Talk - 003 끝 [clip].mp4",
+                                 "Talk.mp4",
+                             }));
+}
+
 TEST_F(DescribedSite, LongKoreanTitleFitsEveryNameWritten) {
     // 144 Korean characters among spaces and reserved characters, which yt-dlp widens to
     // three bytes each: 516 bytes.

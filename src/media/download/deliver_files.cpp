@@ -191,6 +191,16 @@ void remove_stale_staging(const fs::path& dir, std::chrono::seconds unchanged_fo
     }
 }
 
+namespace {
+
+// Every name a site shaped (a chapter's title, a subtitle's language) reaches the user's
+// folder without the characters that would make it show an extension it does not have.
+fs::path delivered_name(const fs::path& dir, const Delivery& d) {
+    return dir / text::replace_control_and_direction(d.from.filename().native());
+}
+
+}  // namespace
+
 DeliveryOutcome deliver_files(const std::vector<Delivery>& files, const fs::path& dir, LinkCall link) {
     using Fault = DeliveryOutcome::Fault;
     if (link == nullptr) link = ::link;
@@ -199,12 +209,12 @@ DeliveryOutcome deliver_files(const std::vector<Delivery>& files, const fs::path
     // is left: what it replaced cannot be brought back.
     std::stable_partition(ordered.begin(), ordered.end(), [](const Delivery& d) { return !d.replace; });
     for (const auto& d : ordered) {
-        const fs::path dest = dir / d.from.filename();
+        const fs::path dest = delivered_name(dir, d);
         if (!d.replace && name_taken(dest)) return {Fault::name_taken, dest, {}};
     }
     std::vector<Staged> staged;
     for (const auto& d : ordered) {
-        Staged s{{}, dir / d.from.filename(), d.replace};
+        Staged s{{}, delivered_name(dir, d), d.replace};
         if (const int e = stage(d.from, dir, s, link); e != 0) {
             if (s.lock >= 0) ::close(s.lock);
             take_back(staged);
