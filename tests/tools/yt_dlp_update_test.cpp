@@ -319,15 +319,17 @@ TEST(YtDlpUpdates, InstallationAndUpdatesOfOneFolderTakeTurns) {
     }
 }
 
-// A yt-dlp that never answers `--version`: it leaves a child in its process group and
-// waits for it; the child's id goes to `pid_file`.
+// A yt-dlp that never answers `--version`: it leaves a child in its process group, away
+// from the output pipes, and waits for it; the child's id goes to `pid_file`.
 std::string silent(const fs::path& pid_file) {
-    return "#!/bin/sh\nsleep 300 &\necho $! > '" + pid_file.string() + "'\nwait\n";
+    return "#!/bin/sh\nsleep 300 </dev/null >/dev/null 2>&1 &\necho $! > '" + pid_file.string() + "'\nwait\n";
 }
 
+// Whether the child that `pid_file` names has gone with its group.
 bool gone(const fs::path& pid_file) {
-    const pid_t pid = static_cast<pid_t>(std::stol(testing::read_file(pid_file)));
-    return testing::eventually([&] { return ::kill(pid, 0) != 0; });
+    const std::string pid = testing::read_file(pid_file);
+    if (pid.empty()) return false;
+    return testing::eventually([&] { return ::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0; });
 }
 
 // A program that does not tell its version is stopped, its whole process group with it,
