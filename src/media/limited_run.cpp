@@ -2,8 +2,6 @@
 
 #include <signal.h>
 
-#include <thread>
-
 #include "media/current_job.hpp"
 
 namespace orvel {
@@ -15,22 +13,7 @@ void stop_tool(Subprocess& child) {
 }
 
 Result<LimitedOutput> run_collect_within(SpawnSpec spec, std::chrono::milliseconds limit, OutputLimits output) {
-    spec.out = Stdio::pipe;
-    spec.err = Stdio::pipe;
-    auto child = Subprocess::spawn(spec);
-    if (!child) return std::move(child).take_error();
-    LimitedOutput result;
-    bool within = true;
-    std::thread drain([&, out = child->take_stdout(), er = child->take_stderr()] {
-        within = drain_pipes(out, er, result.out, result.err, output, [&child] { child->kill_now(); });
-    });
-    auto status = child->wait_for(limit);
-    if (status && !*status) stop_tool(*child);
-    drain.join();
-    if (!status) return std::move(status).take_error();
-    if (!within) return err(output_limit_text(spec.program, output.out));
-    result.status = *status;
-    return result;
+    return run_collect_within(std::move(spec), limit, StopFn(stop_tool), output);
 }
 
 }  // namespace orvel

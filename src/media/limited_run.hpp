@@ -1,14 +1,10 @@
 #pragma once
-// Tool runs under a time limit. When the limit passes, the tool's whole process group is
-// stopped before anything waits on its output, so no reader is left hanging on a pipe
-// that a forgotten child still holds open.
+// Media tool runs under a time limit, stopped through terminate_process_tree when it
+// passes (see base/limited_run.hpp).
 
 #include <chrono>
-#include <optional>
-#include <string>
 
-#include "base/result.hpp"
-#include "base/subprocess.hpp"
+#include "base/limited_run.hpp"
 
 namespace orvel {
 
@@ -16,15 +12,9 @@ namespace orvel {
 // process alone when that fails; then reaps it.
 void stop_tool(Subprocess& child);
 
-struct LimitedOutput {
-    std::optional<ExitStatus> status;  // nullopt: the limit passed and the tool was stopped
-    std::string out;
-    std::string err;
-};
-
-// Runs the tool with both streams collected as run_collect does, for at most `limit`.
-// Fails with the system's message alone when the tool cannot be started or waited for,
-// and with output_limit_text when its standard output goes beyond `output`.
+// Runs the tool with both streams collected as run_collect does, for at most `limit`,
+// then stop_tool. Fails with the system's message alone when the tool cannot be started
+// or waited for, and with output_limit_text when its standard output goes beyond `output`.
 Result<LimitedOutput> run_collect_within(SpawnSpec spec, std::chrono::milliseconds limit, OutputLimits output = {});
 
 }  // namespace orvel

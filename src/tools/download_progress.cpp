@@ -49,8 +49,8 @@ Status download_with_progress(const AppHandle& app, const std::string& url, cons
 
     // The file is created only once a response has arrived, so a request that fails
     // before it leaves nothing behind.
-    auto on_head = [&](long, std::optional<std::uint64_t> length) -> Status {
-        total = length.value_or(0);
+    auto on_head = [&](const ResponseHead& head) -> Status {
+        total = head.content_length.value_or(0);
         if (total > max_bytes) return err(too_large_text(max_bytes));
         total_mb = static_cast<double>(total) / kMiB;
         fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -67,8 +67,9 @@ Status download_with_progress(const AppHandle& app, const std::string& url, cons
             const double done_mb = static_cast<double>(written) / kMiB;
             const double percent =
                 total > 0 ? std::min(static_cast<double>(written) / static_cast<double>(total) * 100.0, 100.0) : 0.0;
-            emit_progress(app, {std::string(step), percent, done_mb, total_mb,
-                                std::string(label) + " · " + one_decimal(done_mb) + "MB / " + one_decimal(total_mb) + "MB"});
+            emit_progress(app,
+                          {std::string(step), percent, done_mb, total_mb,
+                           std::string(label) + " · " + one_decimal(done_mb) + "MB / " + one_decimal(total_mb) + "MB"});
             last_report = now;
         }
         return {};

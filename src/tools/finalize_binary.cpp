@@ -6,41 +6,46 @@
 #include <string>
 #include <string_view>
 
-#include "base/subprocess.hpp"
+#include "base/limited_run.hpp"
 #include "base/text.hpp"
 
 namespace orvel {
 namespace {
 
-// A system tool, found on PATH and run in our own group and environment.
-Result<Output> run_system_tool(std::string_view tool, std::initializer_list<std::string> args) {
+// A system tool, found on PATH and run in our own group and environment, so a stop past
+// the limit reaches the tool alone.
+Result<LimitedOutput> run_system_tool(std::string_view tool, std::initializer_list<std::string> args,
+                                      std::chrono::milliseconds limit) {
     SpawnSpec spec;
     spec.program = std::string(tool);
     spec.search_path = true;
     spec.in = Stdio::null;
     for (const auto& a : args) spec.arg(a);
-    return run_collect(std::move(spec));
+    return run_collect_within(std::move(spec), limit, [](Subprocess& child) { stop_child(child); });
 }
 
-std::string trimmed_stderr(const Output& o) { return std::string(text::trim(text::lossy_utf8(o.err))); }
+std::string trimmed_stderr(const LimitedOutput& o) { return std::string(text::trim(text::lossy_utf8(o.err))); }
 
 }  // namespace
 
-Status finalize_mac_binary(const OsProfile& os, const std::filesystem::path& path) {
+Status finalize_mac_binary(const OsProfile& os, const std::filesystem::path& path,
+                           std::chrono::milliseconds tool_limit) {
     if (::chmod(path.c_str(), 0755) != 0) return err("실행권한 설정 실패: " + text::os_error(errno));
     if (!os.signs_tools) return {};
 
-    auto xattr = run_system_tool("xattr", {"-dr", "com.apple.quarantine", path.string()});
+    auto xattr = run_system_tool("xattr", {"-dr", "com.apple.quarantine", path.string()}, tool_limit);
     if (!xattr) return err("xattr 실행 실패: " + xattr.error());
-    if (!xattr->status.success()) {
+    if (!xattr->status) return err(over_limit_text("xattr", tool_limit));
+    if (!xattr->status->success()) {
         // A file that never carried the mark is what a download outside a browser gives.
         const std::string e = text::lossy_utf8(xattr->err);
         if (e.find("No such xattr") == std::string::npos) return err("quarantine 제거 실패: " + trimmed_stderr(*xattr));
     }
 
-    auto codesign = run_system_tool("codesign", {"--force", "--sign", "-", path.string()});
+    auto codesign = run_system_tool("codesign", {"--force", "--sign", "-", path.string()}, tool_limit);
     if (!codesign) return err("codesign 실행 실패: " + codesign.error());
-    if (!codesign->status.success()) return err("ad-hoc 서명 실패: " + trimmed_stderr(*codesign));
+    if (!codesign->status) return err(over_limit_text("codesign", tool_limit));
+    if (!codesign->status->success()) return err("ad-hoc 서명 실패: " + trimmed_stderr(*codesign));
     return {};
 }
 

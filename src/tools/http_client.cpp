@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/text.hpp"
+
 namespace orvel {
 
 struct HttpClient::Impl {
@@ -20,6 +22,9 @@ struct HttpClient::Impl {
 
 namespace {
 
+std::mutex roots_file_lock;
+std::string roots_file;  // a PEM file in place of the built-in bundle; empty: that bundle
+
 // Up to this size, a body without an announced length grows as a string does.
 constexpr std::uint64_t kGrowInSteps = 1024 * 1024;
 
@@ -33,10 +38,18 @@ struct Transfer {
     bool too_large = false;      // the body passed `max_body`
     bool head_done = false;      // the final response head has arrived
     bool location_seen = false;  // in the current header block
+    std::string location;        // the last Location value seen
     std::string abort_error;     // set when a callback refused
     long status = 0;
     std::optional<std::uint64_t> length;
+    std::string url;
 };
+
+std::string effective_url(CURL* curl) {
+    char* url = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url);
+    return url ? std::string(url) : std::string();
+}
 
 void take_head(Transfer& t) {
     t.head_done = true;
@@ -44,6 +57,7 @@ void take_head(Transfer& t) {
     curl_off_t len = -1;
     curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
     if (len >= 0) t.length = static_cast<std::uint64_t>(len);
+    t.url = effective_url(t.curl);
 }
 
 // Returns false when the transfer must stop.
@@ -55,7 +69,7 @@ bool finish_head(Transfer& t) {
         return false;
     }
     if (t.on_head && *t.on_head) {
-        if (auto ok = (*t.on_head)(t.status, t.length); !ok) {
+        if (auto ok = (*t.on_head)(ResponseHead{t.status, t.length, t.url}); !ok) {
             t.abort_error = ok.error();
             return false;
         }
@@ -70,6 +84,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
         t.location_seen = false;
     } else if (line.size() >= 9 && strncasecmp(line.data(), "location:", 9) == 0) {
         t.location_seen = true;
+        t.location = std::string(text::trim(line.substr(9)));
     } else if (line == "\r\n" || line == "\n") {
         long code = 0;
         curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
@@ -113,6 +128,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
     return chunk.size();
 }
 
+bool is_https(std::string_view url) { return text::ascii_lower(url.substr(0, 6)) == "https:"; }
+
 HttpExchange perform(CURL* curl, const std::string& url, Transfer& t) {
     if (url.find('\0') != std::string::npos) {
         // libcurl takes the address as a C string and would request only the part before it.
@@ -133,6 +150,7 @@ HttpExchange perform(CURL* curl, const std::string& url, Transfer& t) {
     if (rc == CURLE_OK) finish_head(t);
     x.status = t.status;
     x.content_length = t.length;
+    x.url = t.head_done ? t.url : effective_url(curl);
     if (t.too_large) {
         x.stage = HttpExchange::Stage::too_large;
         x.error = too_large_text(t.max_body);
@@ -144,6 +162,9 @@ HttpExchange perform(CURL* curl, const std::string& url, Transfer& t) {
     } else {
         x.stage = t.head_done ? HttpExchange::Stage::body_failed : HttpExchange::Stage::send_failed;
         x.error = errbuf[0] ? std::string(errbuf) : curl_easy_strerror(rc);
+        // libcurl only says that the protocol is disabled; say which hop was refused and why.
+        if (rc == CURLE_UNSUPPORTED_PROTOCOL && is_https(url) && !t.location.empty())
+            x.error = insecure_redirect_text(t.location);
     }
     return x;
 }
@@ -155,6 +176,15 @@ std::string too_large_text(std::uint64_t max_body_bytes) {
                                   ? std::to_string(max_body_bytes / kBytesPerMiB) + " MiB"
                                   : std::to_string(max_body_bytes) + "바이트";
     return "응답이 허용 크기(" + limit + ")보다 커서 받기를 중단했습니다";
+}
+
+std::string insecure_redirect_text(std::string_view location) {
+    return "보안 연결(https)로 요청했는데 https가 아닌 주소로 넘겨져 따라가지 않았습니다: " + std::string(location);
+}
+
+void trust_roots_file(std::filesystem::path pem_file) {
+    std::lock_guard hold(roots_file_lock);
+    roots_file = pem_file.string();
 }
 
 HttpClient::HttpClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -178,7 +208,7 @@ Result<HttpClient> HttpClient::create(std::chrono::milliseconds total_timeout) {
 }
 
 namespace {
-void configure(CURL* curl, curl_slist* headers, std::chrono::milliseconds timeout) {
+void configure(CURL* curl, curl_slist* headers, std::chrono::milliseconds timeout, const std::string& url) {
     curl_easy_reset(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, std::string(kUserAgent).c_str());
@@ -186,18 +216,22 @@ void configure(CURL* curl, curl_slist* headers, std::chrono::milliseconds timeou
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Plain http may still redirect to either, as loopback test servers do.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, is_https(url) ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    std::lock_guard hold(roots_file_lock);
+    if (!roots_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, roots_file.c_str());
 }
 }  // namespace
 
-HttpExchange HttpClient::get(const std::string& url, std::uint64_t max_body_bytes) {
-    configure(impl_->curl, impl_->headers, impl_->timeout);
+HttpExchange HttpClient::get(const std::string& url, std::uint64_t max_body_bytes, const HeadFn& on_head) {
+    configure(impl_->curl, impl_->headers, impl_->timeout, url);
     std::string body;
     Transfer t;
     t.curl = impl_->curl;
+    t.on_head = &on_head;
     t.body = &body;
     t.max_body = max_body_bytes;
     HttpExchange x = perform(impl_->curl, url, t);
@@ -206,7 +240,7 @@ HttpExchange HttpClient::get(const std::string& url, std::uint64_t max_body_byte
 }
 
 HttpExchange HttpClient::get_streamed(const std::string& url, const HeadFn& on_head, const ChunkFn& on_chunk) {
-    configure(impl_->curl, impl_->headers, impl_->timeout);
+    configure(impl_->curl, impl_->headers, impl_->timeout, url);
     Transfer t;
     t.curl = impl_->curl;
     t.on_head = &on_head;

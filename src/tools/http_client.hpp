@@ -2,10 +2,13 @@
 // The one HTTP client of the program, on libcurl: GET only, User-Agent
 // "Orvel-YT-Downloader", a total time-out per request covering connect, send and the
 // whole body, redirects followed (at most 10), no other header of its own. TLS checks
-// against the system's public roots.
+// against the system's public roots. A request made over https follows redirects to https
+// addresses only: a hop to plain http would hand what it fetches (a program, the digest
+// that vouches for it) to whoever sits on the path.
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,6 +29,21 @@ inline constexpr std::uint64_t kDocumentMaxBytes = 4 * kBytesPerMiB;
 // The error text of a body that passed `max_body_bytes`.
 std::string too_large_text(std::uint64_t max_body_bytes);
 
+// The error text of an https request that was redirected to `location`, not an https address.
+std::string insecure_redirect_text(std::string_view location);
+
+// From now on every request checks servers against the certificates in `pem_file` in
+// place of the system's root bundle; empty: that bundle again. For servers whose
+// certificate a test made.
+void trust_roots_file(std::filesystem::path pem_file);
+
+// The final response's head, as a streamed request first sees it.
+struct ResponseHead {
+    long status = 0;
+    std::optional<std::uint64_t> content_length;
+    std::string url;  // where the response came from, after redirects
+};
+
 struct HttpExchange {
     enum class Stage {
         ok,           // the whole body arrived
@@ -37,6 +55,7 @@ struct HttpExchange {
     Stage stage = Stage::send_failed;
     long status = 0;                              // final HTTP status, once a response began
     std::optional<std::uint64_t> content_length;  // as announced, when announced
+    std::string url;                              // where the final response came from
     std::string body;                             // whole-body requests only
     std::string error;                            // the client's own error text
 
@@ -52,15 +71,18 @@ public:
     HttpClient& operator=(HttpClient&&) noexcept;
     ~HttpClient();
 
-    // Reads the whole body into memory, at most `max_body_bytes` of it: a longer body (or
-    // one announced longer) stops the transfer with Stage::too_large.
-    HttpExchange get(const std::string& url, std::uint64_t max_body_bytes);
-
-    // Streams the body: `on_head` once the final response head arrived (its status and
-    // announced length), then `on_chunk` for each piece of the body, in order. Either may
-    // stop the transfer by returning an error, which the exchange then carries.
-    using HeadFn = std::function<Status(long status, std::optional<std::uint64_t> content_length)>;
+    // Streams the body: `on_head` once the final response head arrived, then `on_chunk`
+    // for each piece of the body, in order. Either may stop the transfer by returning an
+    // error, which the exchange then carries.
+    using HeadFn = std::function<Status(const ResponseHead& head)>;
     using ChunkFn = std::function<Status(std::string_view chunk)>;
+
+    // Reads the whole body into memory, at most `max_body_bytes` of it: a longer body (or
+    // one announced longer, refused with the head before any of the body is read) stops
+    // the transfer with Stage::too_large. `on_head`, when given, may refuse the response
+    // before its body is read.
+    HttpExchange get(const std::string& url, std::uint64_t max_body_bytes, const HeadFn& on_head = {});
+
     HttpExchange get_streamed(const std::string& url, const HeadFn& on_head, const ChunkFn& on_chunk);
 
 private:

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/bounded_json.hpp"
+#include "base/limited_run.hpp"
 #include "base/sha256.hpp"
 #include "base/subprocess.hpp"
 #include "base/text.hpp"
@@ -25,12 +26,13 @@ using namespace std::chrono_literals;
 
 // `--version`'s standard output, trimmed; exit status and standard error are not judged,
 // so a yt-dlp that fails but prints its version still gives it.
-Result<std::string> version_of(const fs::path& program) {
+Result<std::string> version_of(const fs::path& program, std::chrono::milliseconds limit) {
     SpawnSpec spec = make_command(program);
     spec.in = Stdio::null;
     spec.arg("--version");
-    auto out = run_collect(std::move(spec));
+    auto out = run_collect_within(std::move(spec), limit, [](Subprocess& child) { stop_child(child); });
     if (!out) return std::move(out).take_error();
+    if (!out->status) return err(over_limit_text("yt-dlp --version", limit));
     return std::string(text::trim(text::lossy_utf8(out->out)));
 }
 
@@ -40,10 +42,10 @@ void progress(const AppHandle& app, std::string_view message) {
 
 }  // namespace
 
-Result<UpdateStatus> check_yt_dlp_update(const AppHandle& app) {
+Result<UpdateStatus> check_yt_dlp_update(const AppHandle& app, std::chrono::milliseconds version_limit) {
     auto program = resolve_binary(app, tool_name("yt-dlp"));
     if (!program) return std::move(program).take_error();
-    auto current = version_of(*program);
+    auto current = version_of(*program, version_limit);
     if (!current) return std::move(current).take_error();
 
     auto client = HttpClient::create(10s);
@@ -67,7 +69,7 @@ Result<UpdateStatus> check_yt_dlp_update(const AppHandle& app) {
     return status;
 }
 
-Result<std::string> update_yt_dlp(const AppHandle& app) {
+Result<std::string> update_yt_dlp(const AppHandle& app, std::chrono::milliseconds version_limit) {
     auto target = resolve_binary(app, tool_name("yt-dlp"));
     if (!target) return std::move(target).take_error();
     // One client for both requests; its limit applies to each request on its own.
@@ -109,7 +111,7 @@ Result<std::string> update_yt_dlp(const AppHandle& app) {
     if (std::rename(tmp.c_str(), target->c_str()) != 0)
         return err("파일 교체 실패 (다운로드 중이면 종료 후 다시 시도): " + text::os_error(errno));
     cleanup.keep();
-    return version_of(*target);
+    return version_of(*target, version_limit);
 }
 
 }  // namespace orvel

@@ -64,10 +64,19 @@ Result<std::string> download_image(const AppHandle& app, const std::string& url)
     auto client = HttpClient::create(kDownloadTimeout);
     if (!client) return std::move(client).take_error();
     report(app, "새 버전 설치 파일 다운로드 중...");
+    // The address in the document was checked; a redirect may still lead elsewhere, so
+    // where the image finally comes from must lie under the maker's server too. It is
+    // refused with the head, before any of the body is read.
+    const auto from_maker = [&](const ResponseHead& head) -> Status {
+        if (!text::starts_with(head.url, app.settings.maker_base_url))
+            return err("허용되지 않는 다운로드 주소로 넘겨졌습니다: " + head.url);
+        return {};
+    };
     // Only the request sees the encoded form; the checks and the file name use the address
     // as stored.
-    HttpExchange x = client->get(percent_encoded_address(url), kInstallerImageMaxBytes);
+    HttpExchange x = client->get(percent_encoded_address(url), kInstallerImageMaxBytes, from_maker);
     if (x.stage == HttpExchange::Stage::send_failed) return err("설치 파일 다운로드 실패: " + x.error);
+    if (x.stage == HttpExchange::Stage::aborted) return err(x.error);
     if (is_error_status(x.status)) return err("설치 파일 응답 오류: " + status_error_text(x.status, url));
     if (!x.ok()) return err(x.error);
     return std::move(x.body);

@@ -1,6 +1,7 @@
 #pragma once
 // A loopback server for download tests: serves in-memory files by path, optionally in slow
-// chunks, without a length, or cut short; it records every requested path.
+// chunks, without a length, cut short, held at a gate or stalled after its head; it records
+// every requested path.
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/gate.hpp"
 #include "support/generated_body.hpp"
 #include "support/local_server.hpp"
 
@@ -25,13 +27,23 @@ struct Served {
     bool cut_short = false;                                // announce more than is sent, then close
     std::uint64_t generated = 0;                           // when set: this many bytes made as sent, in place of `body`
     std::optional<std::string> later_body = std::nullopt;  // when set: the body of every request after the first
+    std::shared_ptr<Gate> hold = nullptr;  // when set: the rest of the body waits here after its first chunk
+    std::uint64_t stalled_length = 0;      // when set: announced as the length, then nothing sent
+    std::string location = {};             // sent as Location when not empty
 };
 
 class FileServer {
 public:
-    FileServer() {
+    explicit FileServer(Scheme scheme = Scheme::http) : local_(scheme) {
         local_.http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
         local_.start();
+    }
+    ~FileServer() {
+        // Answers still waiting must end before the server can stop.
+        std::lock_guard l(m_);
+        stall_.open();
+        for (auto& [path, f] : files_)
+            if (f->hold) f->hold->open();
     }
     void put(const std::string& path, Served file) {
         std::lock_guard l(m_);
@@ -61,6 +73,15 @@ private:
             return;
         }
         res.status = f->status;
+        if (!f->location.empty()) res.set_header("Location", f->location);
+        if (f->stalled_length > 0) {
+            res.set_content_provider(static_cast<std::size_t>(f->stalled_length), "application/octet-stream",
+                                     [this](std::size_t, std::size_t, httplib::DataSink&) {
+                                         stall_.pass();
+                                         return false;  // drops the connection
+                                     });
+            return;
+        }
         if (f->generated > 0) {
             send_generated(res, f->generated, !f->chunked);
             return;
@@ -68,6 +89,7 @@ private:
         auto piece = [f](std::size_t offset, httplib::DataSink& sink) {
             const std::size_t n = std::min(f->chunk_size, f->body.size() - offset);
             sink.write(f->body.data() + offset, n);
+            if (f->hold && offset == 0) f->hold->pass();
             if (f->chunk_delay.count() > 0) std::this_thread::sleep_for(f->chunk_delay);
             return n;
         };
@@ -89,7 +111,7 @@ private:
                                          piece(offset, sink);
                                          return true;
                                      });
-        } else if (f->chunk_delay.count() > 0) {
+        } else if (f->chunk_delay.count() > 0 || f->hold) {
             res.set_content_provider(f->body.size(), "application/octet-stream",
                                      [piece](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                          piece(offset, sink);
@@ -100,6 +122,7 @@ private:
         }
     }
 
+    Gate stall_;  // opened only as the server goes, which it outlives
     LocalServer local_;
     mutable std::mutex m_;
     std::map<std::string, std::shared_ptr<Served>> files_;

@@ -26,7 +26,7 @@ struct Reply {
 
 class MakerServer {
 public:
-    MakerServer() {
+    explicit MakerServer(Scheme scheme = Scheme::http) : local_(scheme) {
         local_.http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(m_);
             ++hits_[req.path];

@@ -167,10 +167,21 @@ TEST(DownloadWithProgress, StopsAtItsLimit) {
             EXPECT_LE(std::filesystem::file_size(dest), kSmall);
         }
     }
+    // Announced above the limit and then nothing sent (until the server stops by itself,
+    // long after): refused with the head, before any file is made or any report sent.
+    f.log.clear();
+    f.server.put("/stalled", Served{.stalled_length = kSmall + 1});
+    auto stalled =
+        download_with_progress(f.app, f.server.url("/stalled"), f.dir / "stalled", "yt-dlp", "다운로드 엔진", kSmall);
+    ASSERT_FALSE(stalled.ok());
+    EXPECT_EQ(stalled.error(), too_large_text(kSmall));
+    EXPECT_FALSE(std::filesystem::exists(f.dir / "stalled"));
+    EXPECT_TRUE(f.log.events().empty());
+
     // Exactly the limit is taken whole.
     f.server.put("/exact", Served{.generated = kSmall});
-    ASSERT_TRUE(download_with_progress(f.app, f.server.url("/exact"), f.dir / "exact", "yt-dlp", "다운로드 엔진", kSmall)
-                    .ok());
+    ASSERT_TRUE(
+        download_with_progress(f.app, f.server.url("/exact"), f.dir / "exact", "yt-dlp", "다운로드 엔진", kSmall).ok());
     EXPECT_EQ(std::filesystem::file_size(f.dir / "exact"), kSmall);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/finalize_binary.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "support/temp_dir.hpp"
@@ -49,8 +50,8 @@ TEST(FinalizeMacBinary, MacosClearsQuarantineAndSigns) {
         {"no quarantine mark", "xattr: No such xattr: com.apple.quarantine", "1", "", "0", "", true},
         {"xattr fails otherwise", "  xattr: [Errno 13] Permission denied  ", "1", "", "0",
          "quarantine 제거 실패: xattr: [Errno 13] Permission denied", false},
-        {"codesign fails", "", "0", "\n  /x: is already signed \xff\n", "1", "ad-hoc 서명 실패: /x: is already signed \xef\xbf\xbd",
-         true},
+        {"codesign fails", "", "0", "\n  /x: is already signed \xff\n", "1",
+         "ad-hoc 서명 실패: /x: is already signed \xef\xbf\xbd", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,6 +88,28 @@ TEST(FinalizeMacBinary, MacosToolsThatCannotStart) {
     auto r = finalize_mac_binary(os_profile(Os::macos), tool);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "codesign 실행 실패: No such file or directory (os error 2)");
+}
+
+// The folder stays locked while these run, so one that hangs is stopped at its limit.
+TEST(FinalizeMacBinary, MacosToolsThatHangAreStopped) {
+    using namespace std::chrono_literals;
+    for (const std::string hung : {"xattr", "codesign"}) {
+        SCOPED_TRACE(hung);
+        testing::TempDir dir, bin;
+        const auto tool = dir / "yt-dlp.tmp";
+        testing::write_file(tool, "x");
+        for (const std::string other : {"xattr", "codesign"})
+            if (other != hung) fs::copy(std::string(ORVEL_FIXTURES) + "/mac_tools/" + other, bin / other);
+        testing::write_file(bin / hung, "#!/bin/sh\necho $$ > '" + (dir / "pid").string() + "'\nexec /bin/sleep 300\n",
+                            true);
+        ScopedEnv path("PATH", bin.path().string());
+        auto r = finalize_mac_binary(os_profile(Os::macos), tool, 1s);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), hung + " 실행이 1초 안에 끝나지 않아 중지했습니다");
+        const pid_t pid = static_cast<pid_t>(std::stol(testing::read_file(dir / "pid")));
+        EXPECT_NE(::kill(pid, 0), 0) << "stopped and reaped";
+    }
+    EXPECT_EQ(kSystemToolLimit, 60s);
 }
 
 }  // namespace

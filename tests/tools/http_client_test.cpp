@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "support/eventually.hpp"
+#include "support/file_server.hpp"
 #include "support/generated_body.hpp"
 #include "support/local_server.hpp"
 
@@ -12,6 +13,7 @@ namespace orvel {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Served;
 
 // A server with a few routes; stops with the test.
 class Server {
@@ -119,6 +121,54 @@ TEST(HttpClient, FollowsAtMostTenRedirects) {
     EXPECT_NE(x.error.find("redirect"), std::string::npos) << x.error;
 }
 
+// A request made over https follows redirects to https only; over plain http it may go
+// either way. The exchange tells where its answer finally came from.
+TEST(HttpClient, HttpsRedirectsStayOnHttps) {
+    testing::TrustTestRoots trust;
+    testing::FileServer plain;
+    testing::FileServer secure(testing::Scheme::https);
+    plain.put("/program", Served{.body = "sent in the clear"});
+    secure.put("/program", Served{.body = "sent over tls"});
+    const auto redirect = [](const std::string& to) { return Served{.status = 302, .location = to}; };
+    secure.put("/to-http", redirect(plain.url("/program")));
+    secure.put("/to-https", redirect(secure.url("/program")));
+    plain.put("/up", redirect(secure.url("/program")));
+    plain.put("/across", redirect(plain.url("/program")));
+    struct Case {
+        std::string from;
+        HttpExchange::Stage stage;
+        std::string body;
+        std::string landed;  // the exchange's final address, or its error text
+    };
+    const Case cases[] = {
+        {secure.url("/program"), HttpExchange::Stage::ok, "sent over tls", secure.url("/program")},
+        {secure.url("/to-https"), HttpExchange::Stage::ok, "sent over tls", secure.url("/program")},
+        {secure.url("/to-http"), HttpExchange::Stage::send_failed, "", insecure_redirect_text(plain.url("/program"))},
+        {plain.url("/up"), HttpExchange::Stage::ok, "sent over tls", secure.url("/program")},
+        {plain.url("/across"), HttpExchange::Stage::ok, "sent in the clear", plain.url("/program")},
+    };
+    auto c = client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.from);
+        const HttpExchange exchanges[] = {
+            c.get(k.from, kDocumentMaxBytes),
+            c.get_streamed(
+                k.from, [](const ResponseHead&) -> Status { return {}; },
+                [](std::string_view) -> Status { return {}; }),
+        };
+        for (const auto& x : exchanges) {
+            EXPECT_EQ(x.stage, k.stage) << x.error;
+            EXPECT_EQ(x.ok() ? x.url : x.error, k.landed);
+        }
+        EXPECT_EQ(exchanges[0].body, k.body);
+    }
+    EXPECT_EQ(insecure_redirect_text("http://h/x"),
+              "보안 연결(https)로 요청했는데 https가 아닌 주소로 넘겨져 따라가지 않았습니다: http://h/x");
+    // The refused hop was never requested.
+    const auto asked = plain.requests();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/program"), 2);
+}
+
 TEST(HttpClient, FailuresBeforeAResponse) {
     auto c = client();
     for (const char* url : {"http://127.0.0.1:1/", "not a url", "ftp://127.0.0.1/x", ""}) {
@@ -137,8 +187,7 @@ TEST(HttpClient, AddressHoldingNulIsNeverRequested) {
     const HttpExchange exchanges[] = {
         c.get(url, kDocumentMaxBytes),
         c.get_streamed(
-            url, [](long, std::optional<std::uint64_t>) -> Status { return {}; },
-            [](std::string_view) -> Status { return {}; }),
+            url, [](const ResponseHead&) -> Status { return {}; }, [](std::string_view) -> Status { return {}; }),
     };
     for (const auto& x : exchanges) {
         EXPECT_EQ(x.stage, HttpExchange::Stage::send_failed);
@@ -181,6 +230,20 @@ TEST(HttpClient, WholeBodyStopsAtTheLimit) {
     EXPECT_EQ(too_large_text(4 * kBytesPerMiB), "응답이 허용 크기(4 MiB)보다 커서 받기를 중단했습니다");
 }
 
+// A length announced above the limit is refused with the head: a server that then sends
+// nothing (until it stops by itself, long after) cannot hold the request, and no byte of
+// the body is waited for.
+TEST(HttpClient, AnnouncedLengthAboveTheLimitIsRefusedWithTheHead) {
+    testing::FileServer s;
+    s.put("/stalled", Served{.stalled_length = 100001});
+    auto c = client(3 * testing::kHangLimit);
+    const auto x = c.get(s.url("/stalled"), 100000);
+    EXPECT_EQ(x.stage, HttpExchange::Stage::too_large) << x.error;
+    EXPECT_EQ(x.error, too_large_text(100000));
+    EXPECT_EQ(x.content_length, 100001u);
+    EXPECT_TRUE(x.body.empty());
+}
+
 TEST(HttpClient, StreamsChunksInOrderWithoutALength) {
     Server s;
     std::string got;
@@ -188,9 +251,9 @@ TEST(HttpClient, StreamsChunksInOrderWithoutALength) {
     long status = 0;
     auto x = client().get_streamed(
         s.url("/chunked"),
-        [&](long st, std::optional<std::uint64_t> len) -> Status {
-            status = st;
-            length = len;
+        [&](const ResponseHead& head) -> Status {
+            status = head.status;
+            length = head.content_length;
             return {};
         },
         [&](std::string_view chunk) -> Status {
@@ -207,7 +270,7 @@ TEST(HttpClient, StreamsChunksInOrderWithoutALength) {
 TEST(HttpClient, CallbackErrorStopsTheTransfer) {
     Server s;
     auto x = client().get_streamed(
-        s.url("/hello"), [](long, std::optional<std::uint64_t>) -> Status { return {}; },
+        s.url("/hello"), [](const ResponseHead&) -> Status { return {}; },
         [](std::string_view) -> Status { return err("disk full"); });
     EXPECT_EQ(x.stage, HttpExchange::Stage::aborted);
     EXPECT_EQ(x.error, "disk full");
@@ -218,7 +281,7 @@ TEST(HttpClient, TotalTimeOutCoversTheBody) {
     std::size_t received = 0;
     const auto start = std::chrono::steady_clock::now();
     auto x = client(2s).get_streamed(
-        s.url("/slow"), [](long, std::optional<std::uint64_t>) -> Status { return {}; },
+        s.url("/slow"), [](const ResponseHead&) -> Status { return {}; },
         [&](std::string_view chunk) -> Status {
             received += chunk.size();
             return {};

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "base/sha256.hpp"
 #include "base/subprocess.hpp"
 #include "support/event_log.hpp"
+#include "support/eventually.hpp"
 #include "support/file_server.hpp"
+#include "support/gate.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
 #include "tools/http_client.hpp"
@@ -358,6 +362,59 @@ TEST(SetupBinaries, TwoInstallationsAtOnceInstallOnlyVerifiedBytes) {
     }
     EXPECT_EQ(testing::read_file(s.bin() / "yt-dlp"), s.yt_dlp + std::string(200000, '#'));
     EXPECT_EQ(s.files(), kAllThree);
+}
+
+// How many takers wait, blocked, for the lock on `file` (the kernel lists them in
+// /proc/locks with "->", by device and inode).
+int lock_waiters(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return 0;
+    const std::string inode = ":" + std::to_string(st.st_ino);
+    std::ifstream in("/proc/locks");
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.size() > 6 && w[1] == "->" && w[6].ends_with(inode)) ++n;
+    }
+    return n;
+}
+
+// An installation started while another one is downloading waits for the lock before it
+// touches the folder: the first one's temporary download is no leftover of a killed run.
+// The first one's download is held on the server until the second waits for the lock.
+TEST(SetupBinaries, InstallationStartedDuringADownloadLeavesItAlone) {
+    Sources s;
+    s.preinstall("ffmpeg");
+    s.preinstall("ffprobe");
+    const std::string program = s.yt_dlp + std::string(200000, '#');
+    auto hold = std::make_shared<testing::Gate>();
+    s.server.put("/release/yt-dlp_linux", Served{.body = program, .chunk_size = 16 * 1024, .hold = hold});
+    s.serve_sums(sha256_hex(program) + "  yt-dlp_linux\n");
+    const auto first_has_written = [&] {
+        for (const auto& e : fs::directory_iterator(s.bin()))
+            if (e.path().filename().string().starts_with("yt-dlp.tmp") && fs::file_size(e.path()) > 0) return true;
+        return false;
+    };
+
+    Result<std::string> first = err("not run"), second = err("not run");
+    std::thread first_run([&] { first = setup_binaries(s.app); });
+    const bool downloading = testing::eventually([&] { return hold->reached() && first_has_written(); });
+    std::thread second_run([&] { second = setup_binaries(s.app); });
+    const bool second_waits = testing::eventually([&] { return lock_waiters(s.bin() / kToolsLockName) == 1; });
+    hold->open();
+    first_run.join();
+    second_run.join();
+
+    EXPECT_TRUE(downloading);
+    EXPECT_TRUE(second_waits);
+    ASSERT_TRUE(first.ok()) << first.error();
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_EQ(testing::read_file(s.bin() / "yt-dlp"), program);
+    EXPECT_EQ(s.files(), kAllThree);
+    const auto asked = s.server.requests();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/release/yt-dlp_linux"), 1) << "the second found it installed";
 }
 
 }  // namespace

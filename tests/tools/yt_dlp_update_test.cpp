@@ -1,6 +1,7 @@
 #include "tools/yt_dlp_update.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include "base/sha256.hpp"
 #include "support/event_log.hpp"
+#include "support/eventually.hpp"
 #include "support/file_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
@@ -29,7 +31,7 @@ struct Release {
     AppHandle app;
     std::string fresh = "#!/bin/sh\necho '  2025.10.22 '\n";
 
-    Release() {
+    explicit Release(testing::Scheme scheme = testing::Scheme::http) : server(scheme) {
         log.attach(app);
         app.os = &os_profile(Os::linux);
         app.data_dir = data.path();
@@ -315,6 +317,98 @@ TEST(YtDlpUpdates, InstallationAndUpdatesOfOneFolderTakeTurns) {
         EXPECT_EQ(testing::read_file(r.bin() / "ffmpeg"), ffmpeg);
         EXPECT_EQ(r.files(), (std::vector<std::string>{"ffmpeg", "ffprobe", "yt-dlp"}));
     }
+}
+
+// A yt-dlp that never answers `--version`: it leaves a child in its process group, away
+// from the output pipes, and waits for it; the child's id goes to `pid_file`.
+std::string silent(const fs::path& pid_file) {
+    return "#!/bin/sh\nsleep 300 </dev/null >/dev/null 2>&1 &\necho $! > '" + pid_file.string() + "'\nwait\n";
+}
+
+// Whether the child that `pid_file` names has gone with its group.
+bool gone(const fs::path& pid_file) {
+    const std::string pid = testing::read_file(pid_file);
+    if (pid.empty()) return false;
+    return testing::eventually([&] { return ::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0; });
+}
+
+// A program that does not tell its version is stopped, its whole process group with it,
+// once the limit passes; the command then fails and, for the update, lets go of the folder.
+TEST(YtDlpUpdates, VersionQueryHasATimeLimit) {
+    using namespace std::chrono_literals;
+    const std::string over = "yt-dlp --version 실행이 1초 안에 끝나지 않아 중지했습니다";
+    {
+        Release r;
+        const fs::path pid_file = r.data / "child.pid";
+        r.install(silent(pid_file));
+        auto status = check_yt_dlp_update(r.app, 1s);
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.error(), over);
+        EXPECT_TRUE(gone(pid_file));
+    }
+    {
+        Release r;
+        const fs::path pid_file = r.data / "child.pid";
+        r.install(printing("1"));
+        r.fresh = silent(pid_file);
+        r.server.put("/dl/SHA2-256SUMS", Served{.body = sha256_hex(r.fresh) + "  yt-dlp_linux\n"});
+        r.server.put("/dl/yt-dlp_linux", Served{.body = r.fresh});
+        auto v = update_yt_dlp(r.app, 1s);
+        ASSERT_FALSE(v.ok());
+        EXPECT_EQ(v.error(), over);
+        EXPECT_TRUE(gone(pid_file));
+        EXPECT_EQ(testing::read_file(r.bin() / "yt-dlp"), r.fresh) << "installed before it was asked";
+        // The folder is free again: an installation goes ahead.
+        testing::write_file(r.bin() / "ffmpeg", "", true);
+        testing::write_file(r.bin() / "ffprobe", "", true);
+        EXPECT_EQ(setup_binaries(r.app).value(), "ok");
+    }
+    EXPECT_EQ(kVersionQueryLimit, 30s);
+}
+
+// Over https the release host may redirect (as to a download mirror), but only to https:
+// a program or checksum list handed over to plain http is never fetched, and the
+// installed program stays.
+TEST(YtDlpUpdates, HttpsReleaseHostNeverRedirectsToPlainHttp) {
+    testing::TrustTestRoots trust;
+    testing::FileServer plain;
+    const std::string evil = "#!/bin/sh\necho evil\n";
+    plain.put("/dl/SHA2-256SUMS", Served{.body = sha256_hex(evil) + "  yt-dlp_linux\n"});
+    plain.put("/dl/yt-dlp_linux", Served{.body = evil});
+    const auto to = [](const std::string& url) { return Served{.status = 302, .location = url}; };
+    struct Case {
+        const char* what;
+        bool sums_in_clear;
+        bool program_in_clear;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"both handed over", true, true,
+         "체크섬 다운로드 실패: " + insecure_redirect_text(plain.url("/dl/SHA2-256SUMS"))},
+        {"program handed over", false, true,
+         "엔진 다운로드 실패: " + insecure_redirect_text(plain.url("/dl/yt-dlp_linux"))},
+        {"both on https, through a mirror", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Release r(testing::Scheme::https);
+        r.install(printing("1"));
+        r.server.put("/mirror/yt-dlp_linux", Served{.body = r.fresh});
+        r.server.put("/dl/yt-dlp_linux",
+                     to(c.program_in_clear ? plain.url("/dl/yt-dlp_linux") : r.server.url("/mirror/yt-dlp_linux")));
+        if (c.sums_in_clear) r.server.put("/dl/SHA2-256SUMS", to(plain.url("/dl/SHA2-256SUMS")));
+        auto v = update_yt_dlp(r.app);
+        if (c.error.empty()) {
+            ASSERT_TRUE(v.ok()) << v.error();
+            EXPECT_EQ(*v, "2025.10.22");
+            EXPECT_EQ(testing::read_file(r.bin() / "yt-dlp"), r.fresh);
+        } else {
+            EXPECT_EQ(v.error(), c.error);
+            EXPECT_EQ(testing::read_file(r.bin() / "yt-dlp"), printing("1"));
+        }
+        EXPECT_EQ(r.files(), std::vector<std::string>{"yt-dlp"});
+    }
+    EXPECT_TRUE(plain.requests().empty());
 }
 
 }  // namespace

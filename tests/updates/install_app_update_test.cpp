@@ -254,12 +254,47 @@ TEST_F(InstallRun, ImageStatusErrorAfterOneEvent) {
 }
 
 TEST_F(InstallRun, NoResponseAfterOneEvent) {
-    // The address is allowed; where it redirects to is not checked, and refuses connections.
+    // The address is allowed; where it redirects to refuses connections.
     server.set("/moved.dmg", Reply{302, "", "http://127.0.0.1:1/x.dmg"});
     const auto got = run("/moved.dmg", sha256_hex(kImage));
     ASSERT_FALSE(got.ok());
     EXPECT_TRUE(got.error().starts_with("설치 파일 다운로드 실패: ")) << got.error();
     EXPECT_EQ(payloads(events), (std::vector<std::string>{kDownloading}));
+}
+
+// Where the image finally comes from must lie under the maker's server as well. It is
+// refused with the head: an endless body from elsewhere is never read.
+TEST_F(InstallRun, ImageRedirectedAwayFromTheMakerIsRefused) {
+    MakerServer elsewhere;
+    elsewhere.set("/a.dmg", Reply{200, kImage, ""});
+    elsewhere.set("/endless.dmg", Reply{.generated = std::uint64_t{1} << 40, .chunked = true});
+    server.set("/away.dmg", Reply{302, "", elsewhere.url("/a.dmg")});
+    server.set("/away-endless.dmg", Reply{302, "", elsewhere.url("/endless.dmg")});
+    server.set("/moved.dmg", Reply{302, "", "/b/final.dmg"});
+    server.set("/b/final.dmg", Reply{200, kImage, ""});
+    struct Case {
+        std::string published;
+        std::string error;  // empty: opened
+    };
+    const Case cases[] = {
+        {"/away.dmg", "허용되지 않는 다운로드 주소로 넘겨졌습니다: " + elsewhere.url("/a.dmg")},
+        {"/away-endless.dmg", "허용되지 않는 다운로드 주소로 넘겨졌습니다: " + elsewhere.url("/endless.dmg")},
+        {"/moved.dmg", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.published);
+        events.clear();
+        const auto got = run(c.published, sha256_hex(kImage));
+        if (c.error.empty()) {
+            EXPECT_EQ(got.value(), "dmg-opened");
+            EXPECT_EQ(written_images(tmp.path()).size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(got.ok() ? *got : got.error(), c.error);
+        EXPECT_EQ(payloads(events), (std::vector<std::string>{kDownloading}));
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+        EXPECT_FALSE(std::filesystem::exists(logs / "opened"));
+    }
 }
 
 TEST_F(InstallRun, MismatchAfterTwoEventsWritesNothing) {
