@@ -9,6 +9,7 @@
 #include "base/bounded_json.hpp"
 #include "base/text.hpp"
 #include "media/current_job.hpp"
+#include "media/download/deliver_files.hpp"
 #include "media/folder_message.hpp"
 #include "media/limited_run.hpp"
 #include "media/media_check.hpp"
@@ -166,9 +167,12 @@ struct Source {
     bool audio = false;
 };
 
+// Each clip is encoded in the job's own folder and reaches the user's folder only once it
+// is whole and holds what a short must: a clip half-written, or stopped, or empty, never
+// stands under its name there. A clip of the same name is replaced, as ffmpeg would.
 Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOptions& opts,
-                    const std::vector<ClipRange>& ranges, std::string_view clip_title, const fs::path& clip_dir,
-                    const Source& source, std::chrono::milliseconds limit) {
+                    const std::vector<ClipRange>& ranges, std::string_view clip_title, const fs::path& work_dir,
+                    const fs::path& clip_dir, const Source& source, std::chrono::milliseconds limit) {
     const std::size_t n = ranges.size();
     const double step = 50.0 / static_cast<double>(n);
     const ClipLayout layout = clip_layout(opts.crop_mode);
@@ -178,28 +182,26 @@ Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOption
         report(app, "converting",
                "쇼츠 " + of + " 변환 중 (" + clock_text(range.start) + "~" + clock_text(range.end) + ")",
                50 + static_cast<double>(i - 1) * step + 1);
-        const fs::path clip = clip_dir / clip_file_name(clip_title, i);
+        const fs::path clip = work_dir / clip_file_name(clip_title, i);
         SpawnSpec spec = make_command(tools.ffmpeg);
         spec.args = clip_args(range, path_text(source.file), layout, path_text(clip));
-        const FileBefore earlier = file_before(clip);
         auto run = run_collect_within(std::move(spec), limit);
         if (!run) return std::move(run).take_error();
-        // A clip whose encode failed or was stopped cannot be played (it lacks its index).
-        if (!run->status) {
-            remove_if_written(clip, earlier);
-            return err("쇼츠 " + of + " ffmpeg 변환 5분 초과");
-        }
+        if (!run->status) return err("쇼츠 " + of + " ffmpeg 변환 5분 초과");
         if (!run->status->success()) {
-            remove_if_written(clip, earlier);
-            remove_quietly(source.file);
             return err("쇼츠 " + of + " 변환 실패: " + std::string(cause_line(text::lossy_utf8(run->err))));
         }
         // ffmpeg can succeed and still write a clip with nothing to play in it.
         if (const auto fault = check_media(tools.ffprobe, clip, clip_expectation(range, source.audio))) {
-            remove_if_written(clip, earlier);
             return err("쇼츠 " + of + " 파일이 제대로 만들어지지 않아 지웠습니다: " + *fault +
                        ". 다시 시도해주세요. 계속되면 원본 영상이 온전한지 확인해주세요");
         }
+        const DeliveryOutcome placed = deliver_files({{clip, true}}, clip_dir);
+        if (placed.fault != DeliveryOutcome::Fault::none) {
+            return err("쇼츠 " + of + " 파일을 저장 폴더로 옮기지 못했습니다: " + placed.file.string() + " (" +
+                       placed.error + ")");
+        }
+        remove_quietly(clip);
         report(app, "converting", "쇼츠 " + of + " 완료", 50 + static_cast<double>(i) * step);
     }
     return {};
@@ -263,7 +265,8 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     // like the safe title, it ends in no white space.
     const std::string_view clip_title = text::trim_end(fit_file_name(safe_title, clip_file_name("", made)));
     const Source cut_from{*source, facts->audio};
-    if (auto encoded = encode_clips(app, *tools, opts, ranges, clip_title, *clip_dir, cut_from, limits.clip);
+    if (auto encoded =
+            encode_clips(app, *tools, opts, ranges, clip_title, folder->path(), *clip_dir, cut_from, limits.clip);
         !encoded) {
         return std::move(encoded).take_error();
     }

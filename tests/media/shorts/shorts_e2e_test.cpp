@@ -319,8 +319,9 @@ TEST_F(ShortsEndToEnd, FullTemporaryFolder) {
     EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
-// Clips into a folder that fills up: the job names the cause ffmpeg gives and leaves no
-// unplayable clip behind; the source goes as after any failed encode.
+// Clips into a folder that is full: each clip is made beside the source and only then put
+// into the folder, so the job says the folder took no clip and leaves nothing there, not
+// even a clip half-written; the source goes with the job's folder.
 TEST_F(ShortsEndToEnd, FullFolder) {
     const orvel::testing::SmallTmpfs disk("4m");
     if (!disk.mounted()) GTEST_SKIP() << disk.reason();
@@ -330,8 +331,9 @@ TEST_F(ShortsEndToEnd, FullFolder) {
     fs::create_symlink("/usr/bin/yt-dlp", bin() / "yt-dlp");
     const auto result = generate_shorts(app, {url, folder.string(), 3, 5, "center", ""});
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().starts_with("쇼츠 1/3 변환 실패: ")) << result.error();
-    EXPECT_TRUE(result.error().ends_with(": No space left on device")) << result.error();
+    EXPECT_TRUE(result.error().starts_with("쇼츠 1/3 파일을 저장 폴더로 옮기지 못했습니다: " + folder.string()))
+        << result.error();
+    EXPECT_TRUE(result.error().ends_with("(No space left on device (os error 28))")) << result.error();
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_TRUE(fs::is_empty(tmp.path()));
 }

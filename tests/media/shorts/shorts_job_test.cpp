@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -231,30 +232,12 @@ TEST_F(ShortsJob, EvenSplitMainPath) {
                             opts.url}}));
     const auto encodes = calls("ffmpeg");
     ASSERT_EQ(encodes.size(), 3U);
-    EXPECT_EQ(encodes[1], (Args{"-y",
-                                "-ss",
-                                "35",
-                                "-t",
-                                "30",
-                                "-i",
-                                src,
-                                "-vf",
+    EXPECT_EQ(encodes[1], (Args{"-y", "-ss", "35", "-t", "30", "-i", src, "-vf",
                                 "crop=w='min(iw,ih*9/16)':h='min(ih,iw*16/9)',scale=1080:1920:flags=lanczos,setsar=1",
-                                "-c:v",
-                                "libx264",
-                                "-preset",
-                                "fast",
-                                "-crf",
-                                "21",
-                                "-pix_fmt",
-                                "yuv420p",
-                                "-c:a",
-                                "aac",
-                                "-b:a",
-                                "128k",
-                                "-movflags",
-                                "+faststart",
-                                (out / "A_B_ C_ - Short 2.mp4").string()}));
+                                "-c:v", "libx264", "-preset", "fast", "-crf", "21", "-pix_fmt", "yuv420p", "-c:a",
+                                "aac", "-b:a", "128k", "-movflags", "+faststart",
+                                // Encoded beside the source; the user's folder takes it once checked.
+                                (source().parent_path() / "A_B_ C_ - Short 2.mp4").string()}));
     for (int i = 1; i <= 3; ++i) EXPECT_TRUE(fs::exists(out / ("A_B_ C_ - Short " + std::to_string(i) + ".mp4")));
     EXPECT_EQ(tmp_entries(), std::vector<std::string>{"unrelated.txt"});  // the job's folder went with the source
     EXPECT_FALSE(current_pid());
@@ -344,7 +327,8 @@ TEST_F(ShortsJob, OptionsClampedAndTitleAndLayoutRead) {
         ASSERT_EQ(encodes.size(), c.clips);
         EXPECT_EQ(encodes[0][4], c.length_arg);
         EXPECT_EQ(encodes[0][7], c.layout_flag);
-        EXPECT_EQ(encodes[0].back(), (out / c.first_clip).string());
+        EXPECT_EQ(fs::path(encodes[0].back()).filename(), c.first_clip);
+        EXPECT_TRUE(fs::exists(out / c.first_clip));
         EXPECT_EQ(reports()[2].message, c.estimate);
     }
 }
@@ -446,7 +430,7 @@ TEST_F(ShortsJob, LongTitleIsCutToFitEveryClipName) {
     const auto encodes = calls("ffmpeg");
     ASSERT_EQ(encodes.size(), 10U);
     for (std::size_t i = 1; i <= 10; ++i) {
-        const fs::path clip(encodes[i - 1].back());
+        const fs::path clip = out / fs::path(encodes[i - 1].back()).filename();
         EXPECT_EQ(clip, out / (kept + " - Short " + std::to_string(i) + ".mp4"));
         EXPECT_LE(clip.filename().string().size(), 255U);
         EXPECT_TRUE(fs::exists(clip));
@@ -531,6 +515,30 @@ TEST_F(ShortsJob, FailedEncodeKeepsAnEarlierClipItNeverWrote) {
     const auto result = run();
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "쇼츠 1/3 변환 실패: ");
+    EXPECT_EQ(read_file(out / "T - Short 1.mp4"), "an earlier clip");
+}
+
+// A clip under way is written beside the source, not in the user's folder: an earlier clip
+// of its name stays whole while it is made, and for good when the encode fails after
+// writing; the new clip takes its place only once it is done and checked.
+TEST_F(ShortsJob, AClipReachesTheFolderOnlyWhenDone) {
+    set("probe.out", R"({"title":"T","duration":100})"
+                     "\n");
+    opts.shorts_count = 1;
+    write_file(out / "T - Short 1.mp4", "an earlier clip");
+    set("ffmpeg.hold", "");
+    auto job = std::async(std::launch::async, [&] { return run(); });
+    while (!fs::exists(bin() / "ffmpeg.said")) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(read_file(out / "T - Short 1.mp4"), "an earlier clip");
+    fs::remove(bin() / "ffmpeg.hold");
+    const auto made = job.get();
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_NE(read_file(out / "T - Short 1.mp4"), "an earlier clip");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+
+    write_file(out / "T - Short 1.mp4", "an earlier clip");
+    set("ffmpeg.code", "1");
+    ASSERT_FALSE(run());
     EXPECT_EQ(read_file(out / "T - Short 1.mp4"), "an earlier clip");
 }
 
@@ -682,7 +690,9 @@ TEST_F(ShortsJob, ClipFolderCheckedFirstAndNeverReadAsAnOption) {
     const auto made = run();
     fs::current_path(before);
     ASSERT_TRUE(made) << made.error();
-    EXPECT_EQ(calls("ffmpeg")[0].back(), (out / "-x" / "A_B_ C_ - Short 1.mp4").string());
+    const fs::path encoded = calls("ffmpeg")[0].back();
+    EXPECT_TRUE(encoded.is_absolute()) << encoded;
+    EXPECT_EQ(encoded.filename(), "A_B_ C_ - Short 1.mp4");
     EXPECT_TRUE(fs::exists(out / "-x" / "A_B_ C_ - Short 1.mp4"));
     EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(out / "-x"), fs::directory_iterator())),
               1U);
