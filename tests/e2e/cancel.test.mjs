@@ -27,10 +27,11 @@ test('cancelling a rate-limited download stops it and marks the row', async () =
   const partial = /\.(part|ytdl)$|\.part-Frag/;
   const files = () => readdirSync(world.dirs.downloads).sort();
   const jobFolders = () => readdirSync(world.dirs.tmp).filter((f) => f.startsWith('orvelydl-job-'));
-  const jobFiles = () => jobFolders().flatMap((f) => {
-    const folder = join(world.dirs.tmp, f);
+  // yt-dlp keeps what it has not finished in the job folder's work/ and finishes into files/.
+  const jobFiles = () => jobFolders().flatMap((f) => ['work', 'files'].flatMap((sub) => {
+    const folder = join(world.dirs.tmp, f, sub);
     return existsSync(folder) ? readdirSync(folder) : [];
-  });
+  }));
   await waitFor("a partial file in the job's folder", () => jobFiles().some((f) => partial.test(f)));
   assert.deepEqual(files(), ['big.webm']);
   await world.shot('downloading', '.queue-card');
