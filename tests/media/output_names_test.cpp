@@ -44,7 +44,12 @@ TEST(OutputNames, DerivedFromTheInput) {
 
 TEST(OutputTail, LastLine) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"", ""}, {"one", "one"}, {"a\nb\n", "b"}, {"a\nb\r\n", "b"}, {"a\nb\r", "b\r"}, {"a\n\n", ""},
+        {"", ""},
+        {"one", "one"},
+        {"a\nb\n", "b"},
+        {"a\nb\r\n", "b"},
+        {"a\nb\r", "b\r"},
+        {"a\n\n", ""},
         {"x\nError opening output\n", "Error opening output"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(last_line(in), out) << in;
@@ -56,7 +61,8 @@ TEST(OutputTail, ToolErrorTextOfATraceback) {
          "ERROR: [generic] Unable to download webpage: HTTP Error 404\n"},
         {"Traceback (most recent call last):\n  File \"x.py\", line 1\nZeroDivisionError: float division by zero\n",
          "ZeroDivisionError: float division by zero"},
-        {"[Cookies] Extracting\nTraceback (most recent call last):\n  File \"a\"\nValueError: one\n\nDuring handling of "
+        {"[Cookies] Extracting\nTraceback (most recent call last):\n  File \"a\"\nValueError: one\n\nDuring handling "
+         "of "
          "the above exception, another exception occurred:\n\nTraceback (most recent call last):\n  File \"b\"\n"
          "ValueError: unsupported platform: linux \r\n \n",
          "ValueError: unsupported platform: linux"},
@@ -99,7 +105,21 @@ TEST(FinalPathFile, NonBlankLinesEachOnce) {
         {"/a/only.mp4", {"/a/only.mp4"}},
         {"/a/x.mp4\n\u3000\n/a/x.mp4\n", {"/a/x.mp4"}},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(final_paths_in(in), out) << in;
+    for (const auto& [in, out] : cases) {
+        Paths paths;
+        for (const auto& f : reported_files_in(in)) paths.push_back(f.path);
+        EXPECT_EQ(paths, out) << in;
+    }
+}
+
+// Each file once, whatever codec or blanks its lines carry; a line with no path after its
+// tab names no file.
+TEST(FinalPathFile, ReportedFilesEachOnce) {
+    const auto files = reported_files_in("aac\t/j/a.mp4\nnone\t /j/a.mp4\naac\t \nNA\t/j/b.mp4\n/j/c.mp4\n");
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& f : files) got.emplace_back(f.acodec, f.path);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                       {"aac", "/j/a.mp4"}, {"NA", "/j/b.mp4"}, {"", "/j/c.mp4"}}));
 }
 
 TEST(ProresProgress, OutTimeLines) {

@@ -38,29 +38,21 @@ std::optional<std::string> read_bounded(const std::filesystem::path& file) {
 
 std::filesystem::path final_path_file(const std::filesystem::path& job) { return job / "orvelydl-fp.txt"; }
 
-std::vector<std::string> final_paths_in(std::string_view content) {
-    std::vector<std::string> paths;
-    std::unordered_set<std::string_view> seen;
-    std::size_t start = 0;
-    while (start < content.size()) {
-        std::size_t nl = content.find('\n', start);
-        if (nl == std::string_view::npos) nl = content.size();
-        const std::string_view line = text::trim(content.substr(start, nl - start));
-        if (!line.empty() && seen.insert(line).second) paths.emplace_back(line);
-        start = nl + 1;
-    }
-    return paths;
-}
-
 std::vector<ReportedFile> reported_files_in(std::string_view content) {
     std::vector<ReportedFile> files;
-    for (auto& line : final_paths_in(content)) {
+    // By path: lines that differ only in their codec or their blanks name one file, which is
+    // delivered once.
+    std::unordered_set<std::string_view> seen;
+    for (std::size_t start = 0; start < content.size();) {
+        std::size_t nl = content.find('\n', start);
+        if (nl == std::string_view::npos) nl = content.size();
+        const std::string_view line = content.substr(start, nl - start);
+        start = nl + 1;
+        // Split before trimming: a tab is white space, and the codec's must not be lost.
         const std::size_t tab = line.find('\t');
-        if (tab == std::string::npos) {
-            files.push_back({std::move(line), {}});
-        } else {
-            files.push_back({std::string(text::trim(std::string_view(line).substr(tab + 1))), line.substr(0, tab)});
-        }
+        const std::string_view path = text::trim(tab == std::string_view::npos ? line : line.substr(tab + 1));
+        const std::string_view codec = tab == std::string_view::npos ? "" : text::trim(line.substr(0, tab));
+        if (!path.empty() && seen.insert(path).second) files.push_back({std::string(path), std::string(codec)});
     }
     return files;
 }

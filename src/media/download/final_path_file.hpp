@@ -21,15 +21,13 @@ inline constexpr const char* kFinalPathTemplate = "after_move:%(acodec)s\t%(file
 // job's subfolders, so no output can take this name.
 std::filesystem::path final_path_file(const std::filesystem::path& job);
 
-// The lines that are not blank, trimmed, each once, in the order of their first line.
-std::vector<std::string> final_paths_in(std::string_view content);
-
 struct ReportedFile {
     std::string path;
     std::string acodec;  // empty when the line carried none
 };
 
-// final_paths_in, each line split at its first tab into codec and path.
+// Each line that names a path, split at its first tab into codec and path, both trimmed;
+// each path once, in the order of its first line.
 std::vector<ReportedFile> reported_files_in(std::string_view content);
 
 // Reads the file, a regular file of at most kFinalPathFileLimit bytes and not a link,
