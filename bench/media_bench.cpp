@@ -1,18 +1,20 @@
 // Two measurements of the download job, printed side by side:
 //  1. download_video through orvel-invoke against the same yt-dlp command line run
-//     directly, alternating, several rounds, on a loopback file of 128 MiB: the ratio of
-//     the medians (the job's own overhead; goal at most 1.02).
-//  2. parse_progress lines per second over the progress lines the direct runs printed.
+//     directly, alternating, several rounds, on a loopback video of about 128 MiB: the
+//     ratio of the medians (the job's own overhead; goal at most 1.02).
+//  2. What ffprobe's check of one delivered file costs.
+//  3. parse_progress lines per second over the progress lines the direct runs printed.
 //
-// Usage: media_bench [ROUNDS]   (default 5; needs /usr/bin/yt-dlp and /usr/bin/ffmpeg)
+// Usage: media_bench [ROUNDS]   (default 5; needs /usr/bin/yt-dlp, ffmpeg and ffprobe)
+// The video is made with ffmpeg on the first run and kept in the temporary folder.
 
 #include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -21,6 +23,11 @@
 
 #include "base/subprocess.hpp"
 #include "media/download/download_args.hpp"
+// Built against earlier versions of the job too, which had no check of the delivered file.
+#if __has_include("media/media_check.hpp")
+#include "media/media_check.hpp"
+#define ORVEL_BENCH_MEDIA_CHECK 1
+#endif
 #include "media/progress.hpp"
 #include "tools/tools_dir.hpp"
 
@@ -46,6 +53,54 @@ void clear_folder(const fs::path& dir) {
     fs::create_directories(dir);
 }
 
+bool ran_well(const std::string& program, std::vector<std::string> args) {
+    SpawnSpec spec;
+    spec.program = program;
+    spec.args = std::move(args);
+    auto run = run_collect(spec);
+    if (run && run->status.success()) return true;
+    std::fprintf(stderr, "%s failed: %s\n", program.c_str(), run ? run->err.c_str() : run.error().c_str());
+    return false;
+}
+
+// About 128 MiB of real video: a few seconds of noise at a high bitrate, repeated without
+// re-encoding. Made once; later runs take the kept file.
+fs::path big_video(const fs::path& cache) {
+    const fs::path video = cache / "big.mp4";
+    if (fs::exists(video)) return video;
+    fs::create_directories(cache);
+    const fs::path piece = cache / "piece.mp4", part = cache / "big.part.mp4";
+    const bool made = ran_well("/usr/bin/ffmpeg", {"-v",
+                                                   "error",
+                                                   "-y",
+                                                   "-f",
+                                                   "lavfi",
+                                                   "-i",
+                                                   "testsrc=size=1280x720:rate=25,noise=alls=60:allf=t",
+                                                   "-f",
+                                                   "lavfi",
+                                                   "-i",
+                                                   "sine=frequency=440:sample_rate=44100",
+                                                   "-t",
+                                                   "4",
+                                                   "-c:v",
+                                                   "mpeg4",
+                                                   "-q:v",
+                                                   "2",
+                                                   "-c:a",
+                                                   "aac",
+                                                   piece.string()}) &&
+                      fs::file_size(piece) > 0;
+    if (!made) std::exit(1);
+    const auto loops = static_cast<long>((std::uintmax_t{128} << 20) / fs::file_size(piece));
+    if (!ran_well("/usr/bin/ffmpeg", {"-v", "error", "-y", "-stream_loop", std::to_string(std::max(0L, loops - 1)),
+                                      "-i", piece.string(), "-c", "copy", "-movflags", "+faststart", part.string()}))
+        std::exit(1);
+    fs::rename(part, video);
+    fs::remove(piece);
+    return video;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,11 +110,8 @@ int main(int argc, char** argv) {
     for (const auto& d : {bins, served, out, tmp}) fs::create_directories(d);
     for (const char* tool : {"yt-dlp", "ffmpeg", "ffprobe"})
         fs::create_symlink(fs::path("/usr/bin") / tool, bins / tool);
-    {
-        std::ofstream big(served / "big.mp4", std::ios::binary);
-        const std::string block(1 << 20, '\x5a');
-        for (int i = 0; i < 128; ++i) big << block;
-    }
+    const fs::path video = big_video(fs::temp_directory_path() / "orvel-media-bench-cache");
+    fs::create_symlink(video, served / "big.mp4");
 
     httplib::Server server;
     server.set_mount_point("/", served.string());
@@ -127,6 +179,18 @@ int main(int argc, char** argv) {
     std::printf("download_video via orvel-invoke: median %.3f s over %d runs\n", median(via_job), rounds);
     std::printf("yt-dlp run directly:              median %.3f s over %d runs\n", median(direct), rounds);
     std::printf("ratio of medians (goal <= 1.02):  %.4f\n", median(via_job) / median(direct));
+    std::printf("served video: %.1f MiB\n", static_cast<double>(fs::file_size(video)) / (1 << 20));
+
+#ifdef ORVEL_BENCH_MEDIA_CHECK
+    std::vector<double> probes;
+    for (int i = 0; i < 20; ++i) {
+        probes.push_back(seconds_of([&] {
+            if (!probe_media("/usr/bin/ffprobe", video)) std::fprintf(stderr, "probe failed\n");
+        }));
+    }
+    std::printf("ffprobe check of one file:        median %.1f ms over %zu runs\n", median(probes) * 1000,
+                probes.size());
+#endif
 
     // Repeat the real lines until the sample is a few thousand lines long.
     std::vector<std::string> sample;

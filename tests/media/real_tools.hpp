@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +71,10 @@ protected:
                                                           (served / "clip.mp4").string()});
         ASSERT_EQ(made.status.code, 0) << made.err;
         server.set_mount_point("/", served.string());
+        server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+            std::lock_guard hold(requests_lock);
+            requested.push_back(req.path);
+        });
         // Large enough that a download limited to 100 KiB/s runs for many seconds.
         server.Get("/slow.mp4", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(4 << 20, '\0'), "video/mp4");
@@ -98,6 +104,31 @@ protected:
                                                    "stream=codec_name", "-of", "default=nw=1:nk=1", file.string()});
         return std::string(o.out.substr(0, o.out.find('\n')));
     }
+    // How many requests for `path` the server has answered so far.
+    int requests_for(const std::string& path) {
+        std::lock_guard hold(requests_lock);
+        return static_cast<int>(std::count(requested.begin(), requested.end(), path));
+    }
+    // A site's description of one video served from `file`.
+    nlohmann::json described_video(const std::string& title, const std::string& file,
+                                   const std::string& ext = "mp4") const {
+        return {{"id", "described"},         {"title", title},           {"ext", ext},
+                {"url", url(file)},          {"webpage_url", url(file)}, {"extractor", "generic"},
+                {"extractor_key", "Generic"}};
+    }
+    // yt-dlp reads `description` in place of the page: every request of a run is then the
+    // download's own.
+    void describe(const nlohmann::json& description) {
+        fs::remove(bins / "yt-dlp");
+        fs::create_symlink(ORVEL_FIXTURES "/described/yt-dlp", bins / "yt-dlp");
+        testing::write_file(bins / "description.json", description.dump());
+    }
+    // What ffprobe says the file plays for, in seconds; 0 when it says nothing.
+    double length_of(const fs::path& file) {
+        auto o = testing::run_tool("/usr/bin/ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
+                                                        "default=nw=1:nk=1", file.string()});
+        return std::atof(o.out.c_str());
+    }
     // The answer of a job that found a file of its name in the folder and left it alone.
     static std::string already_there(const fs::path& earlier) {
         return "같은 이름의 파일이 이미 있어 받은 파일을 저장하지 않았습니다 (기존 파일은 그대로 두었습니다). 기존 "
@@ -126,6 +157,8 @@ protected:
     httplib::Server server;
     std::thread listener;
     int port = 0;
+    std::mutex requests_lock;
+    std::vector<std::string> requested;
 };
 
 }  // namespace orvel

@@ -5,6 +5,7 @@
 
 #include "base/text.hpp"
 #include "media/download/format_args.hpp"
+#include "media/download/keyframe_gap.hpp"
 #include "media/download/section_check.hpp"
 #include "media/media_check.hpp"
 
@@ -35,13 +36,28 @@ MediaExpectation expectation(const DownloadOptions& opts, const JobFile& file) {
     return e;
 }
 
+// A cut that plays longer than asked may have begun at the keyframe before the start: it is
+// allowed one keyframe interval more, which is measured only then. One that plays shorter
+// is never let through so.
+std::optional<std::string> cut_fault(const std::filesystem::path& ffprobe, const std::filesystem::path& file,
+                                     MediaExpectation expected) {
+    auto facts = probe_media(ffprobe, file);
+    if (!facts) return facts.error();
+    auto fault = media_fault(*facts, expected);
+    if (!fault || !expected.length || !facts->video || !(facts->duration > *expected.length)) return fault;
+    const auto gap = largest_keyframe_gap(ffprobe, file, facts->duration);
+    if (!gap) return fault;
+    expected.length_slack += *gap;
+    return media_fault(*facts, expected);
+}
+
 }  // namespace
 
 Status check_delivered_media(const std::filesystem::path& ffprobe, const DownloadOptions& opts,
                              const std::vector<JobFile>& files) {
     for (const auto& file : files) {
         if (!file.reported && is_subtitle(file.path)) continue;
-        const auto fault = check_media(ffprobe, file.path, expectation(opts, file));
+        const auto fault = cut_fault(ffprobe, file.path, expectation(opts, file));
         if (!fault) continue;
         return err("받은 파일에 문제가 있어 저장하지 않았습니다: " + text::lossy_utf8(file.path.filename().native()) +
                    " (" + *fault +

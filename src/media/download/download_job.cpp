@@ -77,7 +77,11 @@ DeliveryOutcome deliver_and_tidy(const JobFolder& job, const std::vector<JobFile
         deliveries.push_back({f.path, std::find(converted.begin(), converted.end(), f.path) != converted.end()});
     }
     DeliveryOutcome delivered = deliver_files(deliveries, output_dir);
-    if (delivered.fault == DeliveryOutcome::Fault::none) job.remove_all();
+    if (delivered.fault == DeliveryOutcome::Fault::none) {
+        job.remove_all();
+    } else {
+        job.keep_for_retry();
+    }
     return delivered;
 }
 
@@ -157,7 +161,7 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     const DownloadPaths paths = download_paths("../" + fp_file.filename().string(), path_arg(*ffmpeg_dir));
     auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), job.path(), fp_file);
     if (!run) {
-        job.remove_if_empty();
+        job.keep_for_retry();
         return std::move(run).take_error();
     }
     if (!run->status.success()) {
@@ -168,7 +172,7 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         if (run->cancelled || disk_full) {
             job.remove_all();
         } else {
-            job.remove_if_empty();
+            job.keep_for_retry();
         }
         if (disk_full) return err(temp_full_text(app.temp_dir));
         if (text::trim(run->error_text).empty()) return err("다운로드 실패 (출력 없음)");

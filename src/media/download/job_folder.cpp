@@ -115,7 +115,7 @@ Result<JobFolder> JobFolder::take(const fs::path& stable) {
     }
     auto made = make_subfolders(folder, fd);
     if (!made) return std::move(made).take_error();
-    return JobFolder(folder, *made);
+    return JobFolder(folder, *made, folder == stable);
 }
 
 JobFolder::~JobFolder() {
@@ -131,6 +131,14 @@ void JobFolder::remove_if_empty() const {
     std::error_code ignored;
     for (const std::string_view sub : {kJobOutputDir, kJobWorkDir}) fs::remove(path_ / sub, ignored);
     fs::remove(path_, ignored);
+}
+
+void JobFolder::keep_for_retry() const {
+    if (found_again_) {
+        remove_if_empty();
+    } else {
+        remove_all();
+    }
 }
 
 void sweep_old_job_folders(const fs::path& temp_dir, const fs::path& keep) {

@@ -37,7 +37,8 @@ public:
     // folder beside it. On failure the temporary-folder message.
     static Result<JobFolder> take(const std::filesystem::path& stable);
 
-    JobFolder(JobFolder&& other) noexcept : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+    JobFolder(JobFolder&& other) noexcept
+        : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), found_again_(other.found_again_) {}
     JobFolder& operator=(JobFolder&&) = delete;
     JobFolder(const JobFolder&) = delete;
     ~JobFolder();
@@ -49,11 +50,16 @@ public:
     void remove_all() const;
     // Removes the folder only when nothing was left in it.
     void remove_if_empty() const;
+    // Leaves what the run made for a retry of the request, which finds only the request's
+    // own folder: a private folder beside it is removed with all it holds.
+    void keep_for_retry() const;
 
 private:
-    JobFolder(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    JobFolder(std::filesystem::path path, int fd, bool found_again)
+        : path_(std::move(path)), fd_(fd), found_again_(found_again) {}
     std::filesystem::path path_;
     int fd_;
+    bool found_again_;
 };
 
 // Removes this user's job folders in `temp_dir` to which nothing was written for
