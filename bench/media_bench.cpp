@@ -179,6 +179,10 @@ int main(int argc, char** argv) {
     std::printf("download_video via orvel-invoke: median %.3f s over %d runs\n", median(via_job), rounds);
     std::printf("yt-dlp run directly:              median %.3f s over %d runs\n", median(direct), rounds);
     std::printf("ratio of medians (goal <= 1.02):  %.4f\n", median(via_job) / median(direct));
+    // Each round's two runs follow each other, so their ratio sees the same load of the machine.
+    std::vector<double> paired;
+    for (std::size_t i = 0; i < via_job.size() && i < direct.size(); ++i) paired.push_back(via_job[i] / direct[i]);
+    std::printf("median of the rounds' ratios:     %.4f\n", median(paired));
     std::printf("served video: %.1f MiB\n", static_cast<double>(fs::file_size(video)) / (1 << 20));
 
 #ifdef ORVEL_BENCH_MEDIA_CHECK

@@ -39,9 +39,10 @@ MediaExpectation expectation(const DownloadOptions& opts, const JobFile& file) {
 // A cut that plays longer than asked may have begun at the keyframe before the start: it is
 // allowed one keyframe interval more, which is measured only then. One that plays shorter
 // is never let through so.
-std::optional<std::string> cut_fault(const std::filesystem::path& ffprobe, const std::filesystem::path& file,
-                                     MediaExpectation expected) {
-    auto facts = probe_media(ffprobe, file);
+std::optional<std::string> media_fault_of(const std::filesystem::path& ffprobe, const std::filesystem::path& file,
+                                          MediaExpectation expected, const EarlyProbes* early) {
+    const auto asked = early != nullptr ? early->facts_for(file) : std::nullopt;
+    auto facts = asked ? Result<MediaFacts>(*asked) : probe_media(ffprobe, file);
     if (!facts) return facts.error();
     auto fault = media_fault(*facts, expected);
     if (!fault || !expected.length || !facts->video || !(facts->duration > *expected.length)) return fault;
@@ -54,10 +55,10 @@ std::optional<std::string> cut_fault(const std::filesystem::path& ffprobe, const
 }  // namespace
 
 Status check_delivered_media(const std::filesystem::path& ffprobe, const DownloadOptions& opts,
-                             const std::vector<JobFile>& files) {
+                             const std::vector<JobFile>& files, const EarlyProbes* early) {
     for (const auto& file : files) {
         if (!file.reported && is_subtitle(file.path)) continue;
-        const auto fault = cut_fault(ffprobe, file.path, expectation(opts, file));
+        const auto fault = media_fault_of(ffprobe, file.path, expectation(opts, file), early);
         if (!fault) continue;
         return err("받은 파일에 문제가 있어 저장하지 않았습니다: " + text::lossy_utf8(file.path.filename().native()) +
                    " (" + *fault +

@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "media/download/early_probe.hpp"
 #include "media/download/job_files.hpp"
 #include "wire/records.hpp"
 
 namespace orvel {
 
 // Nothing when every file keeps its promise; else a Korean sentence naming the first file
-// that does not, what is wrong with it and what to try.
+// that does not, what is wrong with it and what to try. Answers that `early` holds for a
+// file are taken in place of asking again.
 Status check_delivered_media(const std::filesystem::path& ffprobe, const DownloadOptions& opts,
-                             const std::vector<JobFile>& files);
+                             const std::vector<JobFile>& files, const EarlyProbes* early = nullptr);
 
 }  // namespace orvel

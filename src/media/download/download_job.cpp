@@ -159,7 +159,12 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     // Named relative to yt-dlp's output subfolder: the name goes through yt-dlp's
     // templates, which a temporary folder's path must not.
     const DownloadPaths paths = download_paths("../" + fp_file.filename().string(), path_arg(*ffmpeg_dir));
+    // A conversion's result is another file, asked of ffprobe once it is made.
+    std::optional<EarlyProbes> early;
+    if (auto probe = resolve_binary(app, tool_name("ffprobe")); probe && !premiere && !is_gif)
+        early.emplace(*probe, job.path(), job.output_dir(), fp_file);
     auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), job.path(), fp_file);
+    if (early) early->stop();
     if (!run) {
         job.keep_for_retry();
         return std::move(run).take_error();
@@ -215,7 +220,7 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         job.remove_all();
         return std::move(files).take_error();
     }
-    if (auto checked = check_delivered_media(*ffprobe, opts, *files); !checked) {
+    if (auto checked = check_delivered_media(*ffprobe, opts, *files, early ? &*early : nullptr); !checked) {
         job.remove_all();
         return std::move(checked).take_error();
     }

@@ -1,0 +1,99 @@
+#include "media/download/early_probe.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "media/download/job_files.hpp"
+
+namespace orvel {
+
+namespace fs = std::filesystem;
+
+EarlyProbes::EarlyProbes(fs::path ffprobe, fs::path job, fs::path output_dir, fs::path fp_file)
+    : ffprobe_(std::move(ffprobe)),
+      job_(std::move(job)),
+      output_dir_(std::move(output_dir)),
+      fp_file_(std::move(fp_file)) {
+    const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd < 0) return;
+    // yt-dlp opens the file, appends one path and closes it again for every file.
+    if (::inotify_add_watch(fd, job_.c_str(), IN_CLOSE_WRITE) < 0 || ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+        ::close(fd);
+        return;
+    }
+    watcher_ = std::jthread([this, fd] {
+        watch(fd);
+        ::close(fd);
+    });
+}
+
+void EarlyProbes::stop() {
+    if (stop_pipe_[1] < 0) return;
+    const char byte = 0;
+    while (::write(stop_pipe_[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+    if (watcher_.joinable()) watcher_.join();
+    ::close(stop_pipe_[0]);
+    ::close(stop_pipe_[1]);
+    stop_pipe_[0] = stop_pipe_[1] = -1;
+}
+
+void EarlyProbes::watch(int inotify_fd) {
+    const std::string fp_name = fp_file_.filename().string();
+    alignas(inotify_event) char buf[4096];
+    while (true) {
+        pollfd fds[2] = {{inotify_fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents != 0) return;
+        bool reported = false;
+        for (ssize_t n; (n = ::read(inotify_fd, buf, sizeof buf)) > 0;) {
+            for (char* p = buf; p < buf + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0 && fp_name == event->name) reported = true;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        if (reported) probe_reported();
+    }
+}
+
+void EarlyProbes::probe_reported() {
+    // The same test of what was reported as after the run; a report that fails it is left
+    // for that test to name.
+    auto files = reported_outputs(job_, output_dir_, read_reported_files(fp_file_));
+    if (!files) return;
+    for (const auto& file : *files) {
+        {
+            std::lock_guard hold(m_);
+            if (answers_.contains(file.path)) continue;
+        }
+        const auto before = identity_of(file.path);
+        if (!before) continue;
+        auto facts = probe_media(ffprobe_, file.path);
+        if (!facts || identity_of(file.path) != before) continue;
+        std::lock_guard hold(m_);
+        answers_[file.path] = {*before, *facts};
+    }
+}
+
+std::optional<EarlyProbes::Identity> EarlyProbes::identity_of(const fs::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return Identity{st.st_dev, st.st_ino, st.st_size,
+                    static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+std::optional<MediaFacts> EarlyProbes::facts_for(const fs::path& file) const {
+    std::lock_guard hold(m_);
+    const auto it = answers_.find(file);
+    if (it == answers_.end() || identity_of(file) != it->second.identity) return std::nullopt;
+    return it->second.facts;
+}
+
+}  // namespace orvel
