@@ -161,8 +161,7 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     const DownloadPaths paths = download_paths("../" + fp_file.filename().string(), path_arg(*ffmpeg_dir));
     // A conversion's result is another file, asked of ffprobe once it is made.
     std::optional<EarlyProbes> early;
-    if (auto probe = resolve_binary(app, tool_name("ffprobe")); probe && !premiere && !is_gif)
-        early.emplace(*probe, job.path(), job.output_dir(), fp_file);
+    if (!premiere && !is_gif) early.emplace(*ffprobe, job.path(), job.output_dir(), fp_file);
     auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), job.path(), fp_file);
     if (early) early->stop();
     if (!run) {
