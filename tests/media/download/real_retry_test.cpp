@@ -163,10 +163,12 @@ TEST_F(RealRetry, ACutStoppedPartWayThenRetried) {
                                  });
     });
     describe(described_video("long", "long.mp4"));
+    // A cancel is named by the page; otherwise yt-dlp's own error line says what happened.
     const struct {
         const char* how;
         bool cancel;
-    } stops[] = {{"cancel_download", true}, {"ffmpeg killed alone", false}};
+        const char* says;
+    } stops[] = {{"cancel_download", true, ""}, {"ffmpeg killed alone", false, "ERROR: ffmpeg exited with code -9"}};
     for (const auto& stop : stops) {
         SCOPED_TRACE(stop.how);
         clear_out();
@@ -199,7 +201,8 @@ TEST_F(RealRetry, ACutStoppedPartWayThenRetried) {
             stall = false;
         }
         cv.notify_all();
-        EXPECT_FALSE(r.ok());
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.error().find(stop.says), std::string::npos) << r.error();
         EXPECT_TRUE(files_in_out().empty());
 
         const struct {
