@@ -72,12 +72,35 @@ int copy_contents(const fs::path& from, int out) {
     return e;
 }
 
+// An unnamed file in `dir`, locked, where the file system makes them: a run killed while it
+// copies leaves nothing behind. -1 where it does not (FAT, exFAT), or on any failure.
+int unnamed_file(const fs::path& dir) {
+    const int fd = ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+// Gives the copy in the unnamed file `fd` a staging name; the lock taken on it holds on.
+int name_unnamed(int fd, const fs::path& tmp) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
 // Makes `s.tmp` a fresh staging file holding `from` and locks it. A hard link costs nothing
 // where both folders share a file system that has them; elsewhere a copy, which a full disk
-// ends part-way. A staging name that is taken is given up for another.
+// ends part-way, made unnamed where it can be. A staging name that is taken is given up for
+// another.
 int stage(const fs::path& from, const fs::path& dir, Staged& s, LinkCall link) {
+    int copied_fd = -1;
     for (int attempt = 0; attempt < 16; ++attempt) {
         s.tmp = staging_name(dir);
+        if (copied_fd >= 0) {
+            const int e = name_unnamed(copied_fd, s.tmp);
+            if (e == EEXIST) continue;
+            if (e != 0) ::close(copied_fd);
+            if (e == 0) s.lock = copied_fd;
+            return e;
+        }
         if (link(from.c_str(), s.tmp.c_str()) == 0) {
             s.lock = lock_name(s.tmp);
             return 0;
@@ -85,6 +108,15 @@ int stage(const fs::path& from, const fs::path& dir, Staged& s, LinkCall link) {
         const int e = errno;
         if (e == EEXIST) continue;
         if (!no_hard_links(e)) return e;
+        if (const int unnamed = unnamed_file(dir); unnamed >= 0) {
+            if (const int failed = copy_contents(from, unnamed); failed != 0) {
+                ::close(unnamed);
+                return failed;
+            }
+            copied_fd = unnamed;
+            --attempt;  // the name is still to be found
+            continue;
+        }
         const int out = ::open(s.tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (out < 0 && errno == EEXIST) continue;
         if (out < 0) return errno;
@@ -94,6 +126,7 @@ int stage(const fs::path& from, const fs::path& dir, Staged& s, LinkCall link) {
         if (copied != 0) ::unlink(s.tmp.c_str());
         return copied;
     }
+    if (copied_fd >= 0) ::close(copied_fd);
     return EEXIST;
 }
 
@@ -168,9 +201,12 @@ int folder_takes_files(const fs::path& dir) {
     return EEXIST;
 }
 
-// A delivery locks its staging files right after it makes them; the time covers that moment.
-void remove_stale_staging(const fs::path& dir, std::chrono::seconds unchanged_for) {
-    const std::time_t now = std::time(nullptr);
+// A delivery locks each staging file the moment after it names it; the time covers that
+// moment, far shorter than a second, and nothing more, so that a retry right after a run
+// was killed already finds its file gone.
+void remove_stale_staging(const fs::path& dir, std::chrono::milliseconds unchanged_for) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
@@ -178,7 +214,9 @@ void remove_stale_staging(const fs::path& dir, std::chrono::seconds unchanged_fo
         if (!is_staging_name(entry.filename().native())) continue;
         struct stat st {};
         if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        if (now - st.st_ctime < unchanged_for.count()) continue;
+        const auto age = std::chrono::seconds(now.tv_sec - st.st_ctim.tv_sec) +
+                         std::chrono::nanoseconds(now.tv_nsec - st.st_ctim.tv_nsec);
+        if (age < unchanged_for) continue;
         const int fd = ::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat held {};

@@ -37,7 +37,7 @@ int folder_takes_files(const std::filesystem::path& dir);
 // with a flock for as long as a delivery needs it, so one that nobody holds and that has
 // not changed for a while is nobody's. Failures are ignored.
 void remove_stale_staging(const std::filesystem::path& dir,
-                          std::chrono::seconds unchanged_for = std::chrono::seconds(60));
+                          std::chrono::milliseconds unchanged_for = std::chrono::seconds(1));
 
 // The files stay in the job's folder whatever happens, until the job removes it.
 DeliveryOutcome deliver_files(const std::vector<Delivery>& files, const std::filesystem::path& dir,

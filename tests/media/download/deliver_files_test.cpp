@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <set>
 
 #include "support/temp_dir.hpp"
@@ -136,6 +138,32 @@ TEST(DeliverFiles, StaleStagingFilesOfOursGo) {
     write_file(fresh, "being staged");
     remove_stale_staging(f.out);
     EXPECT_TRUE(fs::exists(fresh));
+}
+
+// A run killed while it copies a file into a folder on another file system leaves nothing
+// there: the copy has no name until it is whole.
+TEST(DeliverFiles, ACopyKilledPartWayLeavesNothing) {
+    Folders f;
+    const fs::path source = f.job / "coming.mp4";
+    ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        link_errno = EXDEV;
+        deliver_files({{source}}, f.out, refusing_link);
+        ::_exit(0);
+    }
+    // The copy takes what is written and then waits for more, part-way.
+    const int writer = ::open(source.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    const std::string part(1 << 20, 'v');
+    ASSERT_EQ(::write(writer, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(writer);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(names_in(f.out), std::set<std::string>{});
 }
 
 }  // namespace
