@@ -762,7 +762,11 @@ TEST_F(ShortsJob, TwoJobsAtOnceKeepTheirSourcesApart) {
     const auto downloads = calls("download");
     ASSERT_EQ(downloads.size(), 2U);
     std::set<std::string> written, cut;
-    for (const auto& args : downloads) written.insert(*(std::find(args.begin(), args.end(), "-o") + 1));
+    for (const auto& args : downloads) {
+        const auto o = std::find(args.begin(), args.end(), "-o");
+        ASSERT_LT(o + 1, args.end()) << "a download without its -o";
+        written.insert(*(o + 1));
+    }
     for (const auto& args : calls("ffmpeg")) cut.insert(args[6]);
     EXPECT_EQ(written.size(), 2U);
     EXPECT_EQ(cut, written);
