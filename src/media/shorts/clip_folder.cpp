@@ -1,21 +1,15 @@
 #include "media/shorts/clip_folder.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <string>
+
+#include "media/download/deliver_files.hpp"
 
 namespace orvel {
 
 namespace fs = std::filesystem;
 
 Status check_takes_new_file(const fs::path& dir, FolderRole role, const fs::path& shown) {
-    std::string name = (dir / ".orvelshorts-write-XXXXXX").string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return err(folder_error_text(role, shown, errno));
-    ::close(fd);
-    ::unlink(name.c_str());
+    if (const int e = folder_takes_files(dir); e != 0) return err(folder_error_text(role, shown, e));
     return {};
 }
 
