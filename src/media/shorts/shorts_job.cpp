@@ -24,7 +24,6 @@
 #include "media/shorts/shorts_source.hpp"
 #include "media/shorts/source_folder.hpp"
 #include "media/shorts/source_length.hpp"
-#include "media/written_file.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
