@@ -13,7 +13,10 @@
 #if defined(__linux__) && !defined(ORVEL_PORTABLE)
 #define ORVEL_LINUX_CALLS 1
 #include <sys/inotify.h>
-#include <sys/syscall.h>
+// glibc 2.36 declares pidfd_open without C linkage for C++.
+extern "C" {
+#include <sys/pidfd.h>
+}
 #else
 #define ORVEL_LINUX_CALLS 0
 #endif
@@ -86,7 +89,7 @@ void spawn_closes_other_descriptors(posix_spawn_file_actions_t& actions, posix_s
 
 int process_exit_fd([[maybe_unused]] pid_t pid) {
 #if ORVEL_LINUX_CALLS
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    return ::pidfd_open(pid, 0);
 #else
     return -1;
 #endif
