@@ -7,8 +7,12 @@ JOBS ?= $(shell nproc)
 SANITIZE_BUILD ?= build-asan
 FUZZ_SECONDS ?= 15
 
+# The headless core and its native tests with only the POSIX ways of src/base/system_calls,
+# the ones macOS takes, so that they stay tested here.
+PORTABLE_BUILD ?= build-portable
+
 .PHONY: setup page configure build run test test-native test-page test-e2e test-under-load test-e2e-under-load \
-	build-sanitize test-sanitize test-fuzz
+	build-sanitize test-sanitize test-fuzz build-portable test-portable
 
 setup:
 	@scripts/setup
@@ -36,6 +40,14 @@ test-page: page
 test-e2e: build
 	@tests/e2e/run $(BUILD)
 
+build-portable: setup
+	@cmake -S . -B $(PORTABLE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DORVEL_BUILD_SHELL=OFF -DORVEL_BUILD_BENCH=OFF -DORVEL_PORTABLE=ON >/dev/null
+	@cmake --build $(PORTABLE_BUILD) -j $(JOBS)
+
+test-portable: build-portable
+	@ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS)
+
 build-sanitize: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DORVEL_BUILD_SHELL=OFF -DORVEL_BUILD_BENCH=OFF -DORVEL_SANITIZE=ON -DORVEL_FUZZ=ON >/dev/null
@@ -49,7 +61,7 @@ test-sanitize: build-sanitize
 test-fuzz: build-sanitize
 	@tests/fuzz/run $(SANITIZE_BUILD) $(FUZZ_SECONDS)
 
-test: test-native test-page test-e2e test-sanitize test-fuzz
+test: test-native test-portable test-page test-e2e test-sanitize test-fuzz
 
 # Runs $(1) while every core is contended $(2) times over, as on a busy shared machine:
 # stress-ng keeps that many CPU hogs running for the whole run and is stopped by its process

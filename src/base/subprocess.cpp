@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/system_calls.hpp"
 #include "base/text.hpp"
 
 extern char** environ;
@@ -28,7 +28,7 @@ Result<Pipe> make_pipe() {
     int fds[2];
     // CLOEXEC, so that children spawned meanwhile by other threads do not hold our pipes
     // open; the dup2 of the file actions clears the flag on the child's own copy.
-    if (pipe2(fds, O_CLOEXEC) != 0) return err(text::os_error(errno));
+    if (const int e = cloexec_pipe(fds); e != 0) return err(text::os_error(e));
     return Pipe{fds[0], fds[1]};
 }
 
@@ -98,9 +98,6 @@ Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
     route(spec.in, 0, in.read, O_RDONLY);
     route(spec.out, 1, out.write, O_WRONLY);
     route(spec.err, 2, er.write, O_WRONLY);
-    // Descriptors opened elsewhere without close-on-exec (sockets of libraries, say) must not
-    // reach a tool that may outlive the request that opened them.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (!spec.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.cwd.c_str());
 
     posix_spawnattr_t attr;
@@ -119,6 +116,9 @@ Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
     posix_spawnattr_setsigmask(&attr, &none);
     flags |= POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     posix_spawnattr_setflags(&attr, flags);
+    // Descriptors opened elsewhere without close-on-exec (sockets of libraries, say) must not
+    // reach a tool that may outlive the request that opened them.
+    spawn_closes_other_descriptors(actions, attr);
 
     const std::string program = spec.program.string();
     std::vector<std::string> argv_store{program};
@@ -145,7 +145,7 @@ Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
     }
     child.pid_ = pid;
     child.group_leader_ = spec.new_process_group;
-    child.pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    child.pidfd_ = process_exit_fd(pid);
     child.in_fd_ = in.write;
     child.out_fd_ = out.read;
     child.err_fd_ = er.read;

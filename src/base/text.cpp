@@ -1,6 +1,6 @@
 #include "base/text.hpp"
 
-#include <cstring>
+#include "base/system_calls.hpp"
 
 namespace orvel::text {
 
@@ -173,11 +173,6 @@ std::string size_text(std::size_t bytes) {
     return std::to_string(bytes) + " 바이트";
 }
 
-std::string os_error(int errnum) {
-    char buf[256];
-    // glibc's strerror_r may return a static string instead of filling buf.
-    const char* msg = strerror_r(errnum, buf, sizeof buf);
-    return std::string(msg) + " (os error " + std::to_string(errnum) + ")";
-}
+std::string os_error(int errnum) { return system_message(errnum) + " (os error " + std::to_string(errnum) + ")"; }
 
 }  // namespace orvel::text

@@ -1,13 +1,12 @@
 #include "media/output_tail.hpp"
 
-#include <string.h>
-
 #include <algorithm>
 #include <deque>
 #include <optional>
 #include <vector>
 
 #include "base/line_reader.hpp"
+#include "base/system_calls.hpp"
 #include "base/text.hpp"
 
 namespace orvel {
@@ -18,9 +17,7 @@ const std::vector<std::string>& system_error_endings() {
     static const std::vector<std::string> endings = [] {
         std::vector<std::string> all;
         for (int errnum = 1; errnum < 256; ++errnum) {
-            char buf[256];
-            // glibc's strerror_r may return a static string instead of filling buf.
-            const std::string text = strerror_r(errnum, buf, sizeof buf);
+            const std::string text = system_message(errnum);
             if (!text.starts_with("Unknown error")) all.push_back(": " + text);
         }
         return all;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "base/system_calls.hpp"
 #include "base/text.hpp"
 
 namespace orvel {
@@ -73,17 +73,12 @@ int copy_contents(const fs::path& from, int out) {
 }
 
 // An unnamed file in `dir`, locked, where the file system makes them: a run killed while it
-// copies leaves nothing behind. -1 where it does not (FAT, exFAT), or on any failure.
+// copies leaves nothing behind. -1 where it does not (FAT, exFAT; macOS has none), or on
+// any failure.
 int unnamed_file(const fs::path& dir) {
-    const int fd = ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    const int fd = open_unnamed_file(dir);
     if (fd >= 0) ::flock(fd, LOCK_EX | LOCK_NB);
     return fd;
-}
-
-// Gives the copy in the unnamed file `fd` a staging name; the lock taken on it holds on.
-int name_unnamed(int fd, const fs::path& tmp) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 // Makes `s.tmp` a fresh staging file holding `from` and locks it. A hard link costs nothing
@@ -95,7 +90,8 @@ int stage(const fs::path& from, const fs::path& dir, Staged& s, LinkCall link) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         s.tmp = staging_name(dir);
         if (copied_fd >= 0) {
-            const int e = name_unnamed(copied_fd, s.tmp);
+            // The lock taken on the unnamed file holds on under its name.
+            const int e = name_unnamed_file(copied_fd, s.tmp);
             if (e == EEXIST) continue;
             if (e != 0) ::close(copied_fd);
             if (e == 0) s.lock = copied_fd;
@@ -174,11 +170,7 @@ bool is_staging_name(std::string_view name) {
 
 fs::path staging_name(const fs::path& dir) {
     unsigned char bytes[kStagingDigits / 2];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n > 0) got += static_cast<std::size_t>(n);
-    }
+    random_bytes(bytes);
     std::string name(kStagingPrefix);
     for (const unsigned char b : bytes) {
         constexpr char kHex[] = "0123456789abcdef";
@@ -214,8 +206,8 @@ void remove_stale_staging(const fs::path& dir, std::chrono::milliseconds unchang
         if (!is_staging_name(entry.filename().native())) continue;
         struct stat st {};
         if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        const auto age = std::chrono::seconds(now.tv_sec - st.st_ctim.tv_sec) +
-                         std::chrono::nanoseconds(now.tv_nsec - st.st_ctim.tv_nsec);
+        const auto age =
+            std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) - status_changed_time(st);
         if (age < unchanged_for) continue;
         const int fd = ::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;

@@ -1,11 +1,9 @@
 #include "media/download/early_probe.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/system_calls.hpp"
 #include "media/download/job_files.hpp"
 
 namespace orvel {
@@ -17,17 +15,10 @@ EarlyProbes::EarlyProbes(fs::path ffprobe, fs::path job, fs::path output_dir, fs
       job_(std::move(job)),
       output_dir_(std::move(output_dir)),
       fp_file_(std::move(fp_file)) {
-    const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (fd < 0) return;
     // yt-dlp opens the file, appends one path and closes it again for every file.
-    if (::inotify_add_watch(fd, job_.c_str(), IN_CLOSE_WRITE) < 0 || ::pipe2(stop_pipe_, O_CLOEXEC) != 0) {
-        ::close(fd);
-        return;
-    }
-    watcher_ = std::jthread([this, fd] {
-        watch(fd);
-        ::close(fd);
-    });
+    auto writes = FileWrites::watch(fp_file_);
+    if (!writes || cloexec_pipe(stop_pipe_) != 0) return;
+    watcher_ = std::jthread([this, writes = std::move(*writes)]() mutable { watch(writes); });
 }
 
 void EarlyProbes::stop() {
@@ -41,26 +32,8 @@ void EarlyProbes::stop() {
     stop_pipe_[0] = stop_pipe_[1] = -1;
 }
 
-void EarlyProbes::watch(int inotify_fd) {
-    const std::string fp_name = fp_file_.filename().string();
-    alignas(inotify_event) char buf[4096];
-    while (true) {
-        pollfd fds[2] = {{inotify_fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (fds[1].revents != 0) return;
-        bool reported = false;
-        for (ssize_t n; (n = ::read(inotify_fd, buf, sizeof buf)) > 0;) {
-            for (char* p = buf; p < buf + n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(p);
-                if (event->len > 0 && fp_name == event->name) reported = true;
-                p += sizeof(inotify_event) + event->len;
-            }
-        }
-        if (reported) probe_reported();
-    }
+void EarlyProbes::watch(FileWrites& writes) {
+    while (writes.next(stop_pipe_[0])) probe_reported();
 }
 
 void EarlyProbes::probe_reported() {
@@ -85,8 +58,7 @@ void EarlyProbes::probe_reported() {
 std::optional<EarlyProbes::Identity> EarlyProbes::identity_of(const fs::path& file) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return Identity{st.st_dev, st.st_ino, st.st_size,
-                    static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    return Identity{st.st_dev, st.st_ino, st.st_size, modified_time(st).count()};
 }
 
 std::optional<MediaFacts> EarlyProbes::facts_for(const fs::path& file) const {

@@ -16,6 +16,8 @@
 
 namespace orvel {
 
+class FileWrites;
+
 class EarlyProbes {
 public:
     // Watches `fp_file` in `job` (yt-dlp's working folder) for the files it reports in
@@ -45,7 +47,7 @@ private:
         MediaFacts facts;
     };
     static std::optional<Identity> identity_of(const std::filesystem::path& file);
-    void watch(int inotify_fd);
+    void watch(FileWrites& writes);
     void probe_reported();
 
     std::filesystem::path ffprobe_, job_, output_dir_, fp_file_;

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <set>
 
+#include "base/system_calls.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvel {
@@ -141,8 +142,9 @@ TEST(DeliverFiles, StaleStagingFilesOfOursGo) {
 }
 
 // A run killed while it copies a file into a folder on another file system leaves nothing
-// there: the copy has no name until it is whole.
-TEST(DeliverFiles, ACopyKilledPartWayLeavesNothing) {
+// there where the copy can have no name until it is whole; elsewhere (macOS, FAT) it leaves
+// one staging file, which nobody holds and the next delivery's sweep removes.
+TEST(DeliverFiles, ACopyKilledPartWayLeavesNothingOfItsName) {
     Folders f;
     const fs::path source = f.job / "coming.mp4";
     ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
@@ -163,6 +165,16 @@ TEST(DeliverFiles, ACopyKilledPartWayLeavesNothing) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ::close(writer);
     EXPECT_TRUE(WIFSIGNALED(status));
+    const int unnamed = open_unnamed_file(f.out);
+    if (unnamed >= 0) {
+        ::close(unnamed);
+        EXPECT_EQ(names_in(f.out), std::set<std::string>{});
+        return;
+    }
+    const std::set<std::string> left = names_in(f.out);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(left.begin()->starts_with(".orvel-")) << *left.begin();
+    remove_stale_staging(f.out, std::chrono::seconds(0));
     EXPECT_EQ(names_in(f.out), std::set<std::string>{});
 }
 
