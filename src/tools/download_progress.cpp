@@ -11,7 +11,7 @@
 
 #include "base/file_io.hpp"
 #include "base/text.hpp"
-#include "tools/http_client.hpp"
+#include "net/http_client.hpp"
 #include "wire/records.hpp"
 
 namespace orvel {

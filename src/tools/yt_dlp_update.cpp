@@ -11,10 +11,10 @@
 #include "base/sha256.hpp"
 #include "base/subprocess.hpp"
 #include "base/text.hpp"
+#include "net/http_client.hpp"
 #include "tools/checksum_list.hpp"
 #include "tools/finalize_binary.hpp"
 #include "tools/fresh_file.hpp"
-#include "tools/http_client.hpp"
 #include "tools/tools_dir.hpp"
 #include "tools/tools_lock.hpp"
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/bounded_json.hpp"
-#include "tools/http_client.hpp"
+#include "net/http_client.hpp"
 #include "updates/maker_documents.hpp"
 #include "updates/version_document.hpp"
 

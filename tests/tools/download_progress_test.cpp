@@ -5,10 +5,10 @@
 #include <chrono>
 #include <regex>
 
+#include "net/http_client.hpp"
 #include "support/event_log.hpp"
 #include "support/file_server.hpp"
 #include "support/temp_dir.hpp"
-#include "tools/http_client.hpp"
 
 namespace orvel {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/semver.hpp"
+#include "net/http_client.hpp"
 #include "support/maker_server.hpp"
 #include "support/temp_dir.hpp"
-#include "tools/http_client.hpp"
 
 namespace orvel {
 namespace {
