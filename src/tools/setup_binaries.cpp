@@ -7,13 +7,13 @@
 #include <system_error>
 
 #include "base/file_io.hpp"
+#include "base/fresh_file.hpp"
 #include "base/sha256.hpp"
 #include "base/text.hpp"
 #include "net/http_client.hpp"
 #include "tools/checksum_list.hpp"
 #include "tools/download_progress.hpp"
 #include "tools/finalize_binary.hpp"
-#include "tools/fresh_file.hpp"
 #include "tools/tools_dir.hpp"
 #include "tools/tools_lock.hpp"
 #include "tools/yt_dlp_update.hpp"

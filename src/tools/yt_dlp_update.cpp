@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/bounded_json.hpp"
+#include "base/fresh_file.hpp"
 #include "base/limited_run.hpp"
 #include "base/sha256.hpp"
 #include "base/subprocess.hpp"
@@ -14,7 +15,6 @@
 #include "net/http_client.hpp"
 #include "tools/checksum_list.hpp"
 #include "tools/finalize_binary.hpp"
-#include "tools/fresh_file.hpp"
 #include "tools/tools_dir.hpp"
 #include "tools/tools_lock.hpp"
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "app/open_commands.hpp"
+#include "base/fresh_file.hpp"
 #include "base/sha256.hpp"
 #include "base/text.hpp"
 #include "net/http_client.hpp"
-#include "tools/fresh_file.hpp"
 #include "updates/maker_documents.hpp"
 #include "updates/version_document.hpp"
 #include "wire/records.hpp"
