@@ -13,7 +13,7 @@
 #include "support/file_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
-#include "tools/binaries_ready.hpp"
+#include "tools/check_binaries_ready.hpp"
 #include "tools/setup_binaries.hpp"
 #include "tools/tools_dir.hpp"
 #include "tools/tools_lock.hpp"
