@@ -40,12 +40,8 @@ Status install_yt_dlp(const AppHandle& app, const fs::path& dir, const fs::path&
     if (!client) return std::move(client).take_error();
     report(app, "yt-dlp", 0, "엔진 체크섬 가져오는 중...");
 
-    HttpExchange sums =
-        client->get(app.settings.yt_dlp_download_base + std::string(kChecksumListName), kDocumentMaxBytes);
-    if (sums.stage == HttpExchange::Stage::send_failed) return err("체크섬 다운로드 실패: " + sums.error);
-    if (!sums.ok()) return err(sums.error);
-    const auto expected = find_asset_digest(sums.body, app.settings.yt_dlp_asset);
-    if (!expected) return err("SHA256SUMS에서 다운로드 엔진 항목을 찾을 수 없음");
+    auto expected = fetch_yt_dlp_digest(*client, app.settings, "SHA256SUMS에서 다운로드 엔진 항목을 찾을 수 없음");
+    if (!expected) return std::move(expected).take_error();
 
     // A name of this run's own, so that what is verified is what is renamed into place.
     const fs::path tmp = fresh_name(dir / (tool_name("yt-dlp") + ".tmp"));

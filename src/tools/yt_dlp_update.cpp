@@ -80,12 +80,9 @@ Result<std::string> update_yt_dlp(const AppHandle& app, std::chrono::millisecond
     if (!lock) return std::move(lock).take_error();
 
     progress(app, "체크섬 다운로드 중...");
-    HttpExchange sums =
-        client->get(app.settings.yt_dlp_download_base + std::string(kChecksumListName), kDocumentMaxBytes);
-    if (sums.stage == HttpExchange::Stage::send_failed) return err("체크섬 다운로드 실패: " + sums.error);
-    if (!sums.ok()) return err(sums.error);
-    const auto expected = find_asset_digest(sums.body, app.settings.yt_dlp_asset);
-    if (!expected) return err("SHA256SUMS에서 다운로드 엔진 항목을 찾을 수 없습니다");
+    // Worded apart from the installation's message for the same missing entry.
+    auto expected = fetch_yt_dlp_digest(*client, app.settings, "SHA256SUMS에서 다운로드 엔진 항목을 찾을 수 없습니다");
+    if (!expected) return std::move(expected).take_error();
 
     progress(app, "엔진 다운로드 중...");
     HttpExchange program =
