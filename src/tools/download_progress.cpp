@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "base/file_io.hpp"
@@ -26,12 +25,6 @@ constexpr double kMiB = 1048576.0;
 constexpr long long kReportGapMs = 50;
 // Lets the page show the finished bar before the installation moves on.
 constexpr auto kPauseAfter = 400ms;
-
-std::string one_decimal(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
-}
 
 void emit_progress(const AppHandle& app, SetupProgress p) { app.emit("setup-progress", wire::to_json(p)); }
 
@@ -67,9 +60,9 @@ Status download_with_progress(const AppHandle& app, const std::string& url, cons
             const double done_mb = static_cast<double>(written) / kMiB;
             const double percent =
                 total > 0 ? std::min(static_cast<double>(written) / static_cast<double>(total) * 100.0, 100.0) : 0.0;
-            emit_progress(app,
-                          {std::string(step), percent, done_mb, total_mb,
-                           std::string(label) + " · " + one_decimal(done_mb) + "MB / " + one_decimal(total_mb) + "MB"});
+            emit_progress(app, {std::string(step), percent, done_mb, total_mb,
+                                std::string(label) + " · " + text::one_decimal(done_mb) + "MB / " +
+                                    text::one_decimal(total_mb) + "MB"});
             last_report = now;
         }
         return {};
@@ -84,7 +77,7 @@ Status download_with_progress(const AppHandle& app, const std::string& url, cons
 
     const double done_mb = static_cast<double>(written) / kMiB;
     emit_progress(app, {std::string(step), 100.0, done_mb, total_mb > 0 ? total_mb : done_mb,
-                        std::string(label) + " 완료 · " + one_decimal(done_mb) + "MB"});
+                        std::string(label) + " 완료 · " + text::one_decimal(done_mb) + "MB"});
     std::this_thread::sleep_for(kPauseAfter);
     return {};
 }
