@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
            {"sha256", sha256_hex(files["/archives/ffmpeg.zip"])}, {"program_sha256", sha256_hex(files["/big"])}},
           {{"tool", "ffprobe"}, {"url", base + "/archives/ffprobe.zip"},
            {"sha256", sha256_hex(files["/archives/ffprobe.zip"])}, {"program_sha256", sha256_hex(small_program)}}}}};
-    (void)write_whole_file(dir / "settings.json", settings.dump());
+    std::ofstream(dir / "settings.json") << settings.dump();
     SpawnSpec inv;
     inv.program = ORVEL_INVOKE;
     inv.out = Stdio::null;
