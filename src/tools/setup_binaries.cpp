@@ -16,7 +16,7 @@
 #include "tools/finalize_binary.hpp"
 #include "tools/tools_dir.hpp"
 #include "tools/tools_lock.hpp"
-#include "tools/yt_dlp_update.hpp"
+#include "tools/update_yt_dlp.hpp"
 #include "tools/zip_entry.hpp"
 #include "wire/records.hpp"
 

@@ -1,4 +1,4 @@
-#include "tools/yt_dlp_update.hpp"
+#include "tools/check_yt_dlp_update.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +17,7 @@
 #include "tools/setup_binaries.hpp"
 #include "tools/tools_dir.hpp"
 #include "tools/tools_lock.hpp"
+#include "tools/update_yt_dlp.hpp"
 
 namespace orvel {
 namespace {

@@ -1,22 +1,19 @@
-#include "tools/yt_dlp_update.hpp"
+#include "tools/update_yt_dlp.hpp"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 
-#include "base/bounded_json.hpp"
 #include "base/fresh_file.hpp"
-#include "base/limited_run.hpp"
 #include "base/sha256.hpp"
-#include "base/subprocess.hpp"
 #include "base/text.hpp"
 #include "net/http_client.hpp"
 #include "tools/checksum_list.hpp"
 #include "tools/finalize_binary.hpp"
 #include "tools/tools_dir.hpp"
 #include "tools/tools_lock.hpp"
+#include "wire/records.hpp"
 
 namespace orvel {
 namespace {
@@ -24,50 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// `--version`'s standard output, trimmed; exit status and standard error are not judged,
-// so a yt-dlp that fails but prints its version still gives it.
-Result<std::string> version_of(const fs::path& program, std::chrono::milliseconds limit) {
-    SpawnSpec spec = make_command(program);
-    spec.in = Stdio::null;
-    spec.arg("--version");
-    auto out = run_collect_within(std::move(spec), limit, [](Subprocess& child) { stop_child(child); });
-    if (!out) return std::move(out).take_error();
-    if (!out->status) return err(over_limit_text("yt-dlp --version", limit));
-    return std::string(text::trim(text::lossy_utf8(out->out)));
-}
-
 void progress(const AppHandle& app, std::string_view message) {
     app.emit("update-progress", wire::json_string(message));
 }
 
 }  // namespace
-
-Result<UpdateStatus> check_yt_dlp_update(const AppHandle& app, std::chrono::milliseconds version_limit) {
-    auto program = resolve_binary(app, tool_name("yt-dlp"));
-    if (!program) return std::move(program).take_error();
-    auto current = version_of(*program, version_limit);
-    if (!current) return std::move(current).take_error();
-
-    auto client = HttpClient::create(10s);
-    if (!client) return std::move(client).take_error();
-    HttpExchange x = client->get(app.settings.yt_dlp_release_api_url, kDocumentMaxBytes);
-    if (x.stage == HttpExchange::Stage::send_failed) return err("깃허브 API 요청 실패: " + x.error);
-    if (!x.ok()) return err("깃허브 응답 파싱 실패: " + x.error);
-    auto parsed = parse_bounded_json(x.body);
-    if (!parsed) return err("깃허브 응답 파싱 실패: " + parsed.error());
-    const nlohmann::json& doc = *parsed;
-
-    UpdateStatus status;
-    status.current_version = std::move(*current);
-    if (doc.is_object()) {
-        const auto tag = doc.find("tag_name");
-        if (tag != doc.end() && tag->is_string()) status.latest_version = tag->get<std::string>();
-    }
-    // Any difference counts: the tag is not ordered against the installed version.
-    status.update_available = !status.current_version.empty() && !status.latest_version.empty() &&
-                              status.current_version != status.latest_version;
-    return status;
-}
 
 Result<std::string> update_yt_dlp(const AppHandle& app, std::chrono::milliseconds version_limit) {
     auto target = resolve_binary(app, tool_name("yt-dlp"));
@@ -108,7 +66,7 @@ Result<std::string> update_yt_dlp(const AppHandle& app, std::chrono::millisecond
     if (std::rename(tmp.c_str(), target->c_str()) != 0)
         return err("파일 교체 실패 (다운로드 중이면 종료 후 다시 시도): " + text::os_error(errno));
     cleanup.keep();
-    return version_of(*target, version_limit);
+    return yt_dlp_version(*target, version_limit);
 }
 
 }  // namespace orvel
