@@ -22,7 +22,7 @@
 #include "base/file_io.hpp"
 #include "base/sha256.hpp"
 #include "base/subprocess.hpp"
-#include "tools/download_progress.hpp"
+#include "tools/streamed_download.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/download_progress.hpp"
+#include "tools/streamed_download.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/download_progress.hpp"
+#include "tools/streamed_download.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,7 +26,7 @@ constexpr long long kReportGapMs = 50;
 // Lets the page show the finished bar before the installation moves on.
 constexpr auto kPauseAfter = 400ms;
 
-void emit_progress(const AppHandle& app, SetupProgress p) { app.emit("setup-progress", wire::to_json(p)); }
+void emit_setup_progress(const AppHandle& app, SetupProgress p) { app.emit("setup-progress", wire::to_json(p)); }
 
 }  // namespace
 
@@ -60,9 +60,9 @@ Status download_with_progress(const AppHandle& app, const std::string& url, cons
             const double done_mb = static_cast<double>(written) / kMiB;
             const double percent =
                 total > 0 ? std::min(static_cast<double>(written) / static_cast<double>(total) * 100.0, 100.0) : 0.0;
-            emit_progress(app, {std::string(step), percent, done_mb, total_mb,
-                                std::string(label) + " · " + text::one_decimal(done_mb) + "MB / " +
-                                    text::one_decimal(total_mb) + "MB"});
+            emit_setup_progress(app, {std::string(step), percent, done_mb, total_mb,
+                                      std::string(label) + " · " + text::one_decimal(done_mb) + "MB / " +
+                                          text::one_decimal(total_mb) + "MB"});
             last_report = now;
         }
         return {};
@@ -76,8 +76,8 @@ Status download_with_progress(const AppHandle& app, const std::string& url, cons
     if (::close(fd) != 0) return err(text::os_error(errno));
 
     const double done_mb = static_cast<double>(written) / kMiB;
-    emit_progress(app, {std::string(step), 100.0, done_mb, total_mb > 0 ? total_mb : done_mb,
-                        std::string(label) + " 완료 · " + text::one_decimal(done_mb) + "MB"});
+    emit_setup_progress(app, {std::string(step), 100.0, done_mb, total_mb > 0 ? total_mb : done_mb,
+                              std::string(label) + " 완료 · " + text::one_decimal(done_mb) + "MB"});
     std::this_thread::sleep_for(kPauseAfter);
     return {};
 }
