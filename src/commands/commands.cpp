@@ -18,6 +18,7 @@
 #include "updates/check_app_update.hpp"
 #include "updates/fetch_announcement.hpp"
 #include "updates/install_app_update.hpp"
+#include "wire/options_reader.hpp"
 #include "wire/records.hpp"
 
 namespace orvel {
