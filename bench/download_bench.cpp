@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -21,7 +22,7 @@
 #include "base/file_io.hpp"
 #include "base/sha256.hpp"
 #include "base/subprocess.hpp"
-#include "tools/download_progress.hpp"
+#include "tools/streamed_download.hpp"
 
 namespace {
 
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
            {"sha256", sha256_hex(files["/archives/ffmpeg.zip"])}, {"program_sha256", sha256_hex(files["/big"])}},
           {{"tool", "ffprobe"}, {"url", base + "/archives/ffprobe.zip"},
            {"sha256", sha256_hex(files["/archives/ffprobe.zip"])}, {"program_sha256", sha256_hex(small_program)}}}}};
-    (void)write_whole_file(dir / "settings.json", settings.dump());
+    std::ofstream(dir / "settings.json") << settings.dump();
     SpawnSpec inv;
     inv.program = ORVEL_INVOKE;
     inv.out = Stdio::null;

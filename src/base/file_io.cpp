@@ -45,14 +45,6 @@ Status write_all(int fd, std::string_view data) {
     return {};
 }
 
-Status write_whole_file(const std::filesystem::path& path, std::string_view data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return err(text::os_error(errno));
-    Status written = write_all(fd, data);
-    if (::close(fd) != 0 && written) return err(text::os_error(errno));
-    return written;
-}
-
 void remove_quietly(const std::filesystem::path& path) { ::unlink(path.c_str()); }
 
 bool entry_exists(const std::filesystem::path& path) {

@@ -1,5 +1,6 @@
 #pragma once
-// Whole-file reads and writes whose failures carry the system's message.
+// Whole-file reads, whole writes to a descriptor, removal and existence, with failures that
+// carry the system's message.
 
 #include <filesystem>
 #include <string>
@@ -10,8 +11,6 @@
 namespace orvel {
 
 Result<std::string> read_whole_file(const std::filesystem::path& path);
-// Creates or truncates the file (mode 0666 before the umask) and writes all of `data`.
-Status write_whole_file(const std::filesystem::path& path, std::string_view data);
 // Writes all of `data` to an open descriptor, retrying short writes.
 Status write_all(int fd, std::string_view data);
 // Removes a file, ignoring every failure (a missing file included).

@@ -1,5 +1,7 @@
 #include "base/text.hpp"
 
+#include <cstdio>
+
 #include "base/system_calls.hpp"
 
 namespace orvel::text {
@@ -171,6 +173,13 @@ std::string size_text(std::size_t bytes) {
     if (bytes != 0 && bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";
     if (bytes != 0 && bytes % kib == 0) return std::to_string(bytes / kib) + " KiB";
     return std::to_string(bytes) + " 바이트";
+}
+
+std::string one_decimal(double v) {
+    // Room for the largest double written out whole: 309 digits, a sign, the point, a digit.
+    char buf[320];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
 }
 
 std::string os_error(int errnum) { return system_message(errnum) + " (os error " + std::to_string(errnum) + ")"; }

@@ -41,6 +41,10 @@ std::string ascii_lower(std::string_view s);
 // A byte count for a message: "64 MiB", "16 KiB", or "100 바이트" when neither is whole.
 std::string size_text(std::size_t bytes);
 
+// `v` with one digit after the point, as printf's "%.1f" writes it ("12.3", "-0.0", "inf"):
+// for the sizes, seconds and percentages in progress and check messages.
+std::string one_decimal(double v);
+
 // The system's description of an error number, as the page sees it:
 // "No such file or directory (os error 2)".
 std::string os_error(int errnum);

@@ -4,18 +4,21 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "app/open_folder.hpp"
+#include "app/open_url.hpp"
 #include "commands/dispatch.hpp"
-#include "app/open_commands.hpp"
 #include "media/current_job.hpp"
 #include "media/download/download_job.hpp"
-#include "media/shorts/shorts_job.hpp"
 #include "media/probe/video_info.hpp"
-#include "tools/binaries_ready.hpp"
+#include "media/shorts/shorts_job.hpp"
+#include "tools/check_binaries_ready.hpp"
+#include "tools/check_yt_dlp_update.hpp"
 #include "tools/setup_binaries.hpp"
-#include "tools/yt_dlp_update.hpp"
-#include "updates/announcement.hpp"
-#include "updates/app_update_check.hpp"
+#include "tools/update_yt_dlp.hpp"
+#include "updates/check_app_update.hpp"
+#include "updates/fetch_announcement.hpp"
 #include "updates/install_app_update.hpp"
+#include "wire/options_reader.hpp"
 #include "wire/records.hpp"
 
 namespace orvel {

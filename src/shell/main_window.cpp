@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/open_commands.hpp"
+#include "app/system_opener.hpp"
 #include "shell/bridge.hpp"
 #include "shell/navigation.hpp"
 #include "shell/rendering.hpp"
@@ -36,7 +36,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
             break;
         case NavigationVerdict::open_externally:
             // The opener's failure has no one to report to.
-            (void)open_folder(*shell.handle->os, uri);
+            (void)open_with_system(*shell.handle->os, uri);
             webkit_policy_decision_ignore(decision);
             break;
         case NavigationVerdict::refuse:

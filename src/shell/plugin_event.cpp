@@ -2,7 +2,7 @@
 // drops the ones nobody listens to, so listen and unlisten only check their argument.
 
 #include "shell/plugins.hpp"
-#include "wire/records.hpp"
+#include "wire/options_reader.hpp"
 
 namespace orvel::shell {
 

@@ -1,5 +1,6 @@
 #include "shell/plugins.hpp"
 #include "shell/user_dirs.hpp"
+#include "wire/options_reader.hpp"
 #include "wire/records.hpp"
 
 namespace orvel::shell {

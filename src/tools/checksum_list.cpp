@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "app/settings.hpp"
 #include "base/text.hpp"
+#include "net/http_client.hpp"
 
 namespace orvel {
 namespace {
@@ -33,6 +35,16 @@ std::optional<std::string> find_asset_digest(std::string_view list, std::string_
         if (p.size() == 2 && p[1] == asset) return text::ascii_lower(p[0]);
     }
     return std::nullopt;
+}
+
+Result<std::string> fetch_yt_dlp_digest(HttpClient& client, const Settings& settings,
+                                        std::string_view missing_entry_text) {
+    HttpExchange sums = client.get(settings.yt_dlp_download_base + std::string(kChecksumListName), kDocumentMaxBytes);
+    if (sums.stage == HttpExchange::Stage::send_failed) return err("체크섬 다운로드 실패: " + sums.error);
+    if (!sums.ok()) return err(sums.error);
+    auto digest = find_asset_digest(sums.body, settings.yt_dlp_asset);
+    if (!digest) return err(std::string(missing_entry_text));
+    return std::move(*digest);
 }
 
 }  // namespace orvel

@@ -7,16 +7,16 @@
 #include <system_error>
 
 #include "base/file_io.hpp"
+#include "base/fresh_file.hpp"
 #include "base/sha256.hpp"
 #include "base/text.hpp"
+#include "net/http_client.hpp"
 #include "tools/checksum_list.hpp"
-#include "tools/download_progress.hpp"
 #include "tools/finalize_binary.hpp"
-#include "tools/fresh_file.hpp"
-#include "tools/http_client.hpp"
+#include "tools/streamed_download.hpp"
 #include "tools/tools_dir.hpp"
 #include "tools/tools_lock.hpp"
-#include "tools/yt_dlp_update.hpp"
+#include "tools/update_yt_dlp.hpp"
 #include "tools/zip_entry.hpp"
 #include "wire/records.hpp"
 
@@ -40,12 +40,8 @@ Status install_yt_dlp(const AppHandle& app, const fs::path& dir, const fs::path&
     if (!client) return std::move(client).take_error();
     report(app, "yt-dlp", 0, "엔진 체크섬 가져오는 중...");
 
-    HttpExchange sums =
-        client->get(app.settings.yt_dlp_download_base + std::string(kChecksumListName), kDocumentMaxBytes);
-    if (sums.stage == HttpExchange::Stage::send_failed) return err("체크섬 다운로드 실패: " + sums.error);
-    if (!sums.ok()) return err(sums.error);
-    const auto expected = find_asset_digest(sums.body, app.settings.yt_dlp_asset);
-    if (!expected) return err("SHA256SUMS에서 다운로드 엔진 항목을 찾을 수 없음");
+    auto expected = fetch_yt_dlp_digest(*client, app.settings, "SHA256SUMS에서 다운로드 엔진 항목을 찾을 수 없음");
+    if (!expected) return std::move(expected).take_error();
 
     // A name of this run's own, so that what is verified is what is renamed into place.
     const fs::path tmp = fresh_name(dir / (tool_name("yt-dlp") + ".tmp"));

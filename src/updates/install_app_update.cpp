@@ -8,11 +8,11 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/open_commands.hpp"
+#include "app/system_opener.hpp"
+#include "base/fresh_file.hpp"
 #include "base/sha256.hpp"
 #include "base/text.hpp"
-#include "tools/fresh_file.hpp"
-#include "tools/http_client.hpp"
+#include "net/http_client.hpp"
 #include "updates/maker_documents.hpp"
 #include "updates/version_document.hpp"
 #include "wire/records.hpp"
@@ -153,8 +153,8 @@ Result<std::string> install_app_update(const AppHandle& app) {
     if (!path) return std::move(path).take_error();
 
     report(app, "DMG 여는 중...");
-    // Started in our own environment and process group, and not waited for.
-    if (auto opened = open_folder(*app.os, path->string()); !opened) return err("DMG 열기 실패: " + opened.error());
+    if (auto opened = open_with_system(*app.os, path->string()); !opened)
+        return err("DMG 열기 실패: " + opened.error());
     return std::string("dmg-opened");
 }
 

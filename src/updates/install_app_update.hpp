@@ -8,7 +8,7 @@
 
 #include "app/app_handle.hpp"
 #include "base/result.hpp"
-#include "tools/http_client.hpp"
+#include "net/http_client.hpp"
 
 namespace orvel {
 

@@ -4,7 +4,7 @@
 
 #include "base/bounded_json.hpp"
 #include "base/text.hpp"
-#include "tools/http_client.hpp"
+#include "net/http_client.hpp"
 #include "updates/maker_documents.hpp"
 
 namespace orvel {

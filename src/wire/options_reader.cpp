@@ -1,4 +1,4 @@
-// Reading the two option records and the single text arguments from a call's arguments.
+#include "wire/options_reader.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "wire/json_writer.hpp"
-#include "wire/records.hpp"
 
 namespace orvel::wire {
 namespace {

@@ -7,10 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
-
-#include "base/result.hpp"
-
 namespace orvel {
 
 struct DownloadOptions {
@@ -104,16 +100,6 @@ std::string to_json(const std::optional<Announcement>& r);  // null when absent
 std::string json_string(std::string_view s);                // a JSON string literal
 std::string json_bool(bool b);
 std::string json_number(double v);                          // shortest round trip; null if not finite
-
-// The platform's invalid-argument text, for the argument `key` of `command`.
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view reader_message);
-
-// Reads `opts` from a call's arguments by the records' reading rules; the error is the
-// invalid-argument text.
-Result<DownloadOptions> read_download_options(const nlohmann::json& args, std::string_view command);
-Result<ShortsOptions> read_shorts_options(const nlohmann::json& args, std::string_view command);
-// A single text argument: present, and a JSON string.
-Result<std::string> read_text_arg(const nlohmann::json& args, std::string_view key, std::string_view command);
 
 }  // namespace wire
 }  // namespace orvel

@@ -10,9 +10,9 @@
 #include "media/probe/video_info.hpp"
 #include "support/maker_server.hpp"
 #include "support/temp_dir.hpp"
-#include "tools/yt_dlp_update.hpp"
-#include "updates/announcement.hpp"
-#include "updates/app_update_check.hpp"
+#include "tools/check_yt_dlp_update.hpp"
+#include "updates/check_app_update.hpp"
+#include "updates/fetch_announcement.hpp"
 #include "updates/install_app_update.hpp"
 
 namespace orvel {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 
 #include "base/line_reader.hpp"
 
@@ -49,6 +50,22 @@ TEST(Text, CharBoundaryBacksOffToTheStartOfTheCharacterItCuts) {
     // Continuation bytes with no lead before them are no character: the cut stays put.
     EXPECT_EQ(text::char_boundary_at_most("a\x80\x80\x80\x80z", 4), 4U);
     EXPECT_EQ(text::char_boundary_at_most("\x80\x80", 1), 1U);
+}
+
+TEST(Text, OneDecimalRoundsAndNeverCutsANumberShort) {
+    struct Case {
+        double v;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, "0.0"}, {12.345, "12.3"}, {0.05, "0.1"}, {99.96, "100.0"}, {-0.04, "-0.0"}, {std::numeric_limits<double>::infinity(), "inf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(text::one_decimal(c.v), c.text) << c.v;
+    // The largest double has 309 digits before the point; all of them are written.
+    const std::string most = text::one_decimal(std::numeric_limits<double>::max());
+    EXPECT_EQ(most.size(), 311U);
+    EXPECT_EQ(most.substr(0, 6), "179769");
+    EXPECT_EQ(most.substr(most.size() - 2), ".0");
 }
 
 TEST(Text, OsErrorNamesTheNumber) {

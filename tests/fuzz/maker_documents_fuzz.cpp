@@ -3,8 +3,8 @@
 
 #include "base/bounded_json.hpp"
 #include "fuzz_check.hpp"
-#include "updates/announcement.hpp"
-#include "updates/app_update_check.hpp"
+#include "updates/check_app_update.hpp"
+#include "updates/fetch_announcement.hpp"
 #include "updates/version_document.hpp"
 
 using namespace orvel;

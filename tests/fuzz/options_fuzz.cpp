@@ -2,7 +2,7 @@
 
 #include "base/bounded_json.hpp"
 #include "fuzz_check.hpp"
-#include "wire/records.hpp"
+#include "wire/options_reader.hpp"
 
 using namespace orvel;
 using nlohmann::json;

@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "net/http_client.hpp"
 #include "support/temp_dir.hpp"
-#include "tools/http_client.hpp"
 
 namespace orvel::testing {
 

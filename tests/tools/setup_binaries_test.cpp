@@ -10,13 +10,13 @@
 
 #include "base/sha256.hpp"
 #include "base/subprocess.hpp"
+#include "net/http_client.hpp"
 #include "support/event_log.hpp"
 #include "support/eventually.hpp"
 #include "support/file_server.hpp"
 #include "support/gate.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
-#include "tools/http_client.hpp"
 #include "tools/tools_lock.hpp"
 
 namespace orvel {

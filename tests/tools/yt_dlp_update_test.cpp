@@ -1,4 +1,4 @@
-#include "tools/yt_dlp_update.hpp"
+#include "tools/check_yt_dlp_update.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,10 +13,11 @@
 #include "support/file_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
-#include "tools/binaries_ready.hpp"
+#include "tools/check_binaries_ready.hpp"
 #include "tools/setup_binaries.hpp"
 #include "tools/tools_dir.hpp"
 #include "tools/tools_lock.hpp"
+#include "tools/update_yt_dlp.hpp"
 
 namespace orvel {
 namespace {

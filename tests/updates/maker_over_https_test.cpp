@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "base/sha256.hpp"
+#include "net/http_client.hpp"
 #include "support/maker_server.hpp"
 #include "support/temp_dir.hpp"
-#include "tools/http_client.hpp"
-#include "updates/announcement.hpp"
-#include "updates/app_update_check.hpp"
+#include "updates/check_app_update.hpp"
+#include "updates/fetch_announcement.hpp"
 #include "updates/install_app_update.hpp"
 
 namespace orvel {

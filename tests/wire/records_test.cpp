@@ -5,6 +5,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "wire/options_reader.hpp"
+
 namespace orvel {
 namespace {
 

@@ -1,4 +1,5 @@
 #pragma once
+// The check_app_update command: the maker's version document against this build's version.
 
 #include <nlohmann/json_fwd.hpp>
 

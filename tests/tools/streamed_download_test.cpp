@@ -1,14 +1,14 @@
-#include "tools/download_progress.hpp"
+#include "tools/streamed_download.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <regex>
 
+#include "net/http_client.hpp"
 #include "support/event_log.hpp"
 #include "support/file_server.hpp"
 #include "support/temp_dir.hpp"
-#include "tools/http_client.hpp"
 
 namespace orvel {
 namespace {

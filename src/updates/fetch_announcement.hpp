@@ -1,6 +1,6 @@
 #pragma once
-// The maker's current announcement. Any network or content problem means "none"; only a
-// client that cannot be built is an error.
+// The fetch_announcement command: the maker's current announcement. Any network or content
+// problem means "none"; only a client that cannot be built is an error.
 
 #include <optional>
 #include <string_view>

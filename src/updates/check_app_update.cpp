@@ -1,4 +1,4 @@
-#include "updates/app_update_check.hpp"
+#include "updates/check_app_update.hpp"
 
 #include "updates/version_document.hpp"
 

@@ -1,10 +1,10 @@
-#include "updates/announcement.hpp"
+#include "updates/fetch_announcement.hpp"
 
 #include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "base/bounded_json.hpp"
-#include "tools/http_client.hpp"
+#include "net/http_client.hpp"
 #include "updates/maker_documents.hpp"
 #include "updates/version_document.hpp"
 

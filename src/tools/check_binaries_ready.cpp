@@ -1,4 +1,4 @@
-#include "tools/binaries_ready.hpp"
+#include "tools/check_binaries_ready.hpp"
 
 #include "base/file_io.hpp"
 #include "tools/tools_dir.hpp"

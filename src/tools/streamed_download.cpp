@@ -1,4 +1,4 @@
-#include "tools/download_progress.hpp"
+#include "tools/streamed_download.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "base/file_io.hpp"
 #include "base/text.hpp"
-#include "tools/http_client.hpp"
+#include "net/http_client.hpp"
 #include "wire/records.hpp"
 
 namespace orvel {
@@ -27,13 +26,7 @@ constexpr long long kReportGapMs = 50;
 // Lets the page show the finished bar before the installation moves on.
 constexpr auto kPauseAfter = 400ms;
 
-std::string one_decimal(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
-}
-
-void emit_progress(const AppHandle& app, SetupProgress p) { app.emit("setup-progress", wire::to_json(p)); }
+void emit_setup_progress(const AppHandle& app, SetupProgress p) { app.emit("setup-progress", wire::to_json(p)); }
 
 }  // namespace
 
@@ -67,9 +60,9 @@ Status download_with_progress(const AppHandle& app, const std::string& url, cons
             const double done_mb = static_cast<double>(written) / kMiB;
             const double percent =
                 total > 0 ? std::min(static_cast<double>(written) / static_cast<double>(total) * 100.0, 100.0) : 0.0;
-            emit_progress(app,
-                          {std::string(step), percent, done_mb, total_mb,
-                           std::string(label) + " · " + one_decimal(done_mb) + "MB / " + one_decimal(total_mb) + "MB"});
+            emit_setup_progress(app, {std::string(step), percent, done_mb, total_mb,
+                                      std::string(label) + " · " + text::one_decimal(done_mb) + "MB / " +
+                                          text::one_decimal(total_mb) + "MB"});
             last_report = now;
         }
         return {};
@@ -83,8 +76,8 @@ Status download_with_progress(const AppHandle& app, const std::string& url, cons
     if (::close(fd) != 0) return err(text::os_error(errno));
 
     const double done_mb = static_cast<double>(written) / kMiB;
-    emit_progress(app, {std::string(step), 100.0, done_mb, total_mb > 0 ? total_mb : done_mb,
-                        std::string(label) + " 완료 · " + one_decimal(done_mb) + "MB"});
+    emit_setup_progress(app, {std::string(step), 100.0, done_mb, total_mb > 0 ? total_mb : done_mb,
+                              std::string(label) + " 완료 · " + text::one_decimal(done_mb) + "MB"});
     std::this_thread::sleep_for(kPauseAfter);
     return {};
 }

@@ -1,4 +1,4 @@
-#include "updates/announcement.hpp"
+#include "updates/fetch_announcement.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/fresh_file.hpp"
+#include "base/fresh_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
-#include "updates/app_update_check.hpp"
+#include "updates/check_app_update.hpp"
 
 #include <gtest/gtest.h>
 
 #include "base/semver.hpp"
+#include "net/http_client.hpp"
 #include "support/maker_server.hpp"
 #include "support/temp_dir.hpp"
-#include "tools/http_client.hpp"
 
 namespace orvel {
 namespace {
