@@ -151,6 +151,11 @@ TEST(FolderMessage, SaysWhichFolderWhereAndWhy) {
         {FolderRole::temp, EACCES, "임시 폴더에 파일을 쓸 권한이 없습니다: "},
         {FolderRole::save, EEXIST, "저장 폴더 경로에 폴더가 아닌 항목(깨진 링크 등)이 있습니다: "},
         {FolderRole::save, ENAMETOOLONG, "저장 폴더 경로의 이름이 너무 깁니다: "},
+        {FolderRole::save, EROFS, "저장 폴더가 읽기 전용입니다: "},
+        {FolderRole::temp, ENOSPC, "임시 폴더에 남은 공간이 없습니다: "},
+        {FolderRole::save, EDQUOT, "저장 폴더에 남은 공간이 없습니다: "},
+        {FolderRole::save, ENOENT, "저장 폴더를 찾을 수 없습니다: "},
+        {FolderRole::save, ELOOP, "저장 폴더 경로의 링크가 끝없이 이어집니다: "},
         {FolderRole::temp, EIO, "임시 폴더를 쓸 수 없습니다: "},
     };
     for (const auto& c : cases) {

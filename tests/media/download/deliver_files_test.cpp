@@ -42,6 +42,14 @@ int counting_link(const char* from, const char* to) {
     return ::link(from, to);
 }
 
+// Another program takes this name the moment before the link that would place a file
+// there: after every look the delivery could make first.
+fs::path taken_when_placed;
+int racing_link(const char* from, const char* to) {
+    if (fs::path(to) == taken_when_placed) write_file(to, "another program's");
+    return ::link(from, to);
+}
+
 struct Folders {
     testing::TempDir dir;
     fs::path job = dir / "job";
@@ -91,6 +99,19 @@ TEST(DeliverFiles, AllOrNoneWithSeveralFiles) {
     ASSERT_EQ(deliver_files(files, f.out).fault, DeliveryOutcome::Fault::none);
     EXPECT_EQ(names_in(f.out), (std::set<std::string>{"clip.ko.srt", "clip.mp4"}));
     EXPECT_EQ(read_file(f.out / "clip.ko.srt"), "subtitles");
+}
+
+// A name taken at the moment of placement is a taken name, not a failure; the video
+// already placed is taken back, and what took the name stays as it was.
+TEST(DeliverFiles, ANameTakenAtTheMomentOfPlacement) {
+    Folders f;
+    taken_when_placed = f.out / "clip.ko.srt";
+    const auto outcome = deliver_files(f.both(), f.out, racing_link);
+    EXPECT_EQ(outcome.fault, DeliveryOutcome::Fault::name_taken) << outcome.error;
+    EXPECT_EQ(outcome.file, taken_when_placed);
+    EXPECT_EQ(names_in(f.out), std::set<std::string>{"clip.ko.srt"});
+    EXPECT_EQ(read_file(taken_when_placed), "another program's");
+    EXPECT_EQ(names_in(f.job), (std::set<std::string>{"clip.ko.srt", "clip.mp4"}));
 }
 
 // Names planted at every name a process could foresee do not stop a delivery; a taken

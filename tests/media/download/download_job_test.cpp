@@ -11,6 +11,7 @@
 #include "media/convert/convert.hpp"
 #include "media/current_job.hpp"
 #include "media/download/download_args.hpp"
+#include "media/download/deliver_files.hpp"
 #include "media/download/download_job_fixture.hpp"
 #include "media/download/job_folder.hpp"
 #include "media/fake_tools.hpp"
@@ -271,6 +272,17 @@ TEST_F(DownloadJob, ResultThatCannotBePutInPlaceLeavesTheFolderAsItWas) {
     EXPECT_TRUE(std::filesystem::is_directory(out / "v.mov"));
     EXPECT_EQ(names_in(out), std::set<std::string>{"v.mov"});
     EXPECT_EQ(std::filesystem::file_size(job_out("premiere-720") / "v.mov"), 2048u);
+}
+
+// A run killed while it delivered left a staging file nobody holds: a retry a moment later
+// into the same folder takes it away.
+TEST_F(DownloadJob, AKilledRunsStagingFileGoesWithTheNextRun) {
+    const auto left = staging_name(out);
+    write_file(left, "106 MB, once");
+    std::this_thread::sleep_for(2s);
+    downloads("clip.mp4");
+    ASSERT_TRUE(run(options("mp4-720")).ok());
+    EXPECT_EQ(names_in(out), std::set<std::string>{"clip.mp4"});
 }
 
 TEST_F(DownloadJob, ProresSourceGone) {

@@ -244,9 +244,11 @@ TEST_F(DownloadJob, OldJobFoldersAreSwept) {
     const fs::path old_job = app.temp_dir / "orvelydl-job-0000000000000001";
     const fs::path written_lately = app.temp_dir / "orvelydl-job-0000000000000002";
     const fs::path held = app.temp_dir / "orvelydl-job-0000000000000003";
+    // A download under way appends to its partial file: its folders keep their old times.
+    const fs::path appended_lately = app.temp_dir / "orvelydl-job-0000000000000004";
     const fs::path not_a_job = app.temp_dir / "someone-else";
     const fs::path own = job("mp4-720");
-    for (const auto& dir : {old_job, written_lately, held, not_a_job, own}) {
+    for (const auto& dir : {old_job, written_lately, held, appended_lately, not_a_job, own}) {
         fs::create_directories(dir / kJobWorkDir);
         fs::permissions(dir, fs::perms::owner_all);
         write_file(dir / kJobWorkDir / "x.mp4.part", "partial");
@@ -257,6 +259,8 @@ TEST_F(DownloadJob, OldJobFoldersAreSwept) {
     }
     for (const auto& p : {written_lately / kJobWorkDir / "x.mp4.part", written_lately / kJobWorkDir, written_lately})
         fs::last_write_time(p, now - week + std::chrono::hours(1));
+    for (const auto& p : {appended_lately / kJobWorkDir, appended_lately})
+        fs::last_write_time(p, now - week - std::chrono::hours(24));
     const int lock = ::open(held.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
@@ -268,6 +272,7 @@ TEST_F(DownloadJob, OldJobFoldersAreSwept) {
     EXPECT_FALSE(fs::exists(old_job));
     EXPECT_TRUE(fs::exists(written_lately / kJobWorkDir / "x.mp4.part"));
     EXPECT_TRUE(fs::exists(held / kJobWorkDir / "x.mp4.part"));
+    EXPECT_TRUE(fs::exists(appended_lately / kJobWorkDir / "x.mp4.part"));
     EXPECT_TRUE(fs::exists(not_a_job / kJobWorkDir / "x.mp4.part"));
     EXPECT_TRUE(fs::exists(own / kJobWorkDir / "x.mp4.part"));
 }

@@ -138,7 +138,7 @@ struct ReadOnlyFolder {
 };
 
 // A folder that refuses new files even to root is found out before anything is fetched,
-// with the system's reason.
+// and the answer says it is read-only.
 TEST_F(RealDelivery, AFolderThatTakesNoNewFile) {
     ReadOnlyFolder folder(out / "read-only");
     if (!folder.mounted) GTEST_SKIP() << "no read-only bind mount could be made (this needs root)";
@@ -146,8 +146,7 @@ TEST_F(RealDelivery, AFolderThatTakesNoNewFile) {
     o.output_dir = folder.dir.string();
     auto r = download_video(app, o);
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error().find("저장 폴더"), std::string::npos) << r.error();
-    EXPECT_NE(r.error().find("(os error 30)"), std::string::npos) << r.error();
+    EXPECT_EQ(r.error(), "저장 폴더가 읽기 전용입니다: " + folder.dir.string() + " (Read-only file system (os error 30))");
     EXPECT_EQ(requests_for("/clip.mp4"), 0) << "nothing was downloaded";
     EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));
 }

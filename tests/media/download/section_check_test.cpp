@@ -51,6 +51,7 @@ TEST(SectionCheck, RefusesCutsThatGiveNoVideo) {
         {"-1:00", 20, malformed("-1:00")},
         {"1:2:3:4-5", 20, malformed("1:2:3:4-5")},
         {"2m1h-3h", 0, malformed("2m1h-3h")},
+        {"1m30m-2h", 0, malformed("1m30m-2h")},
         {"1:30s-2:00", 0, malformed("1:30s-2:00")},
         {"00:00:12-00:00:05,00:00:01-00:00:02", 20, malformed("00:00:12-00:00:05,00:00:01-00:00:02")},
     };

@@ -143,9 +143,14 @@ protected:
         other = *other_user;
 
         fs::permissions(root.path(), fs::perms(0755));
-        for (const char* dir : {"site", "shared", "data/binaries", "out", "home", "notes"}) {
+        for (const char* dir : {"site", "shared", "data/binaries", "out", "home", "notes", "bin"}) {
             fs::create_directories(root / dir);
         }
+        // The build tree may lie in a folder only its owner can enter (a clone in root's
+        // home): the job user runs a copy of the runner from here, where every user may.
+        fs::permissions(root / "bin", fs::perms(0755));
+        fs::copy_file(ORVEL_INVOKE, invoke);
+        fs::permissions(invoke, fs::perms(0755));
         fs::permissions(root / "shared", fs::perms(01777));
         give(root / "notes", other, fs::perms(0755));
         for (const char* dir : {"data", "data/binaries", "out", "home"}) give(root / dir, job, fs::perms(0700));
@@ -199,7 +204,7 @@ protected:
         job_spec.program = "/usr/bin/setpriv";
         job_spec.args =
             as_user(job, {"/usr/bin/env", "HOME=" + (root / "home").string(), "TMPDIR=" + (root / "shared").string(),
-                          ORVEL_INVOKE, "--data-dir", (root / "data").string(), "generate_shorts", opts.dump()});
+                          invoke.string(), "--data-dir", (root / "data").string(), "generate_shorts", opts.dump()});
         job_spec.in = Stdio::null;
         job_spec.out = Stdio::pipe;
         job_spec.new_process_group = true;
@@ -239,7 +244,9 @@ protected:
         return names;
     }
 
-    TempDir root;
+    // In the system's temporary folder, which every user can reach, whatever TMPDIR says.
+    TempDir root{"/tmp"};
+    fs::path invoke = root / "bin" / "orvel-invoke";
     User job, other;
     httplib::Server server;
     std::thread serving;
