@@ -86,6 +86,7 @@ export default function App() {
   const cancelledIds = useRef(new Set());
   const dragTargets = useRef(new Set());
   const urlTextNow = useRef(urlText);
+  const clipboardLinkSeen = useRef(null);
   urlTextNow.current = urlText;
   const once = {
     ready: useRef(false), clipboard: useRef(false), downloads: useRef(false), permission: useRef(false),
@@ -95,11 +96,18 @@ export default function App() {
   const anyDownloading = queue.some(isDownloading);
   const formatId = useMemo(() => buildFormatId(formatKind, quality), [formatKind, quality]);
 
+  // A link still on the clipboard from an earlier read was seen already: it goes into an empty field (after a
+  // job was added, say) but never over what the user has typed or dropped since, however often the window
+  // gets the focus back from a dialog or another program. Only a link copied anew replaces the field.
   function fillFromClipboard() {
     ipc.readClipboardText().then((text) => {
       if (!text) return;
       const link = findSupportedLink(text);
-      if (!link || link === urlTextNow.current.trim()) return;
+      if (!link) return;
+      const seen = link === clipboardLinkSeen.current;
+      clipboardLinkSeen.current = link;
+      const field = urlTextNow.current.trim();
+      if (link === field || (seen && field)) return;
       setUrlText(link);
       setErrorText(null);
     }, () => {});
