@@ -4,7 +4,7 @@ import {
   buildFormatId, buildFormatLabel, findSupportedLink, httpUrlPattern, normalizeUrl, oneLinkOf, withoutReportAdvice,
 } from './format.js';
 import {
-  defaultAdvancedSettings, defaultShortsSettings, buildDownloadOptions, buildShortsOptions, downloadOptionsProblem, withWholeGifValues,
+  defaultAdvancedSettings, defaultShortsSettings, buildDownloadOptions, buildShortsOptions, downloadOptionsProblem, withGifValuesInBounds,
 } from './options.js';
 import { readFlag, readList, readListStrict, readOverlay, readText, removeStored, storeFlag, storeJson, storeText } from './storage.js';
 import {
@@ -77,7 +77,7 @@ export default function App() {
   const [queue, setQueue] = useState([]);
   const [dragOver, setDragOver] = useState(false);
   const [advancedOpen, setAdvancedOpen] = useState(() => readFlag('advOpen'));
-  const [advancedSettings, setAdvancedSettings] = useState(() => withWholeGifValues(readOverlay('adv', defaultAdvancedSettings)));
+  const [advancedSettings, setAdvancedSettings] = useState(() => withGifValuesInBounds(readOverlay('adv', defaultAdvancedSettings)));
   const [shortsSettings, setShortsSettings] = useState(() => readOverlay('shorts', defaultShortsSettings));
   const [libraryEntries, setLibraryEntries] = useState(() => usableLibraryEntries(readList('library')));
   const [libraryOpen, setLibraryOpen] = useState(() => readFlag('libOpen'));

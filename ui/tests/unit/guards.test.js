@@ -1,7 +1,7 @@
 // The pure guards between what a user types or has stored and what the page shows or sends.
 import { describe, expect, it } from 'vitest';
 import { oneLinkOf, relativeTime, twoDigitEdit, withoutReportAdvice } from '../../src/format.js';
-import { defaultAdvancedSettings, downloadOptionsProblem, wholeGifValue, withWholeGifValues } from '../../src/options.js';
+import { defaultAdvancedSettings, downloadOptionsProblem, gifValue, withGifValuesInBounds } from '../../src/options.js';
 import { usableLibraryEntries } from '../../src/queue.js';
 
 const advice = 'please report this issue on  https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue '
@@ -56,15 +56,23 @@ describe('twoDigitEdit', () => {
   });
 });
 
-describe('wholeGifValue and withWholeGifValues', () => {
+describe('gifValue and withGifValuesInBounds', () => {
   it.each([
-    ['24', 24], [24, 24], ['12.5', 13], [12.4, 12], ['0.4', 15], ['-3', 15], [-3, 15], ['0', 15], ['', 15],
-    ['abc', 15], [null, 15], [undefined, 15], [{}, 15], ['4294967295', 4294967295], ['4294967296', 15], ['1e400', 15],
-  ])('%j → %j', (value, stored) => expect(wholeGifValue(value, 15)).toBe(stored));
+    ['gifFps', '24', 24], ['gifFps', 24, 24], ['gifFps', '12.5', 13], ['gifFps', 12.4, 12], ['gifFps', '5', 5],
+    ['gifFps', '30', 30], ['gifFps', '4', 5], ['gifFps', '1', 5], ['gifFps', '31', 30], ['gifFps', '1510', 30],
+    ['gifFps', '4294967296', 30], ['gifFps', '0.4', 15], ['gifFps', '-3', 15], ['gifFps', -3, 15], ['gifFps', '0', 15],
+    ['gifFps', '', 15], ['gifFps', 'abc', 15], ['gifFps', null, 15], ['gifFps', undefined, 15], ['gifFps', {}, 15],
+    ['gifFps', '1e400', 15],
+    ['gifWidth', '320', 320], ['gifWidth', '120', 120], ['gifWidth', '1280', 1280], ['gifWidth', '119', 120],
+    ['gifWidth', '32', 120], ['gifWidth', '1281', 1280], ['gifWidth', '480320', 1280], ['gifWidth', '', 480],
+    ['gifWidth', '0', 480], ['gifWidth', '-100', 480],
+  ])('%s %j → %j', (key, value, stored) => expect(gifValue(key, value)).toBe(stored));
 
   it('mends stored values and keeps every other key', () => {
-    expect(withWholeGifValues({ ...defaultAdvancedSettings, gifFps: 12.5, gifWidth: -3, extra: 'kept' }))
-      .toEqual({ ...defaultAdvancedSettings, gifFps: 13, gifWidth: 480, extra: 'kept' });
+    expect(withGifValuesInBounds({ ...defaultAdvancedSettings, gifFps: 12.5, gifWidth: 480320, extra: 'kept' }))
+      .toEqual({ ...defaultAdvancedSettings, gifFps: 13, gifWidth: 1280, extra: 'kept' });
+    expect(withGifValuesInBounds({ ...defaultAdvancedSettings, gifFps: 1510, gifWidth: -3 }))
+      .toMatchObject({ gifFps: 30, gifWidth: 480 });
   });
 });
 
