@@ -121,6 +121,9 @@ describe('download options the tools cannot take refuse the job', () => {
     ['mp4', { rateLimit: '500K' }, 125, { rate_limit: '500K' }],
     ['mp4', { rateLimit: '2M' }, 125, { rate_limit: '2M' }],
     ['mp4', { rateLimit: ' 1.5G ' }, 125, { rate_limit: ' 1.5G ' }],
+    // A bare number is MB/s: these are about 105 and 0.52 bytes per second, which yt-dlp takes.
+    ['mp4', { rateLimit: '0.0001' }, 125, { rate_limit: '0.0001' }],
+    ['mp4', { rateLimit: '0.0000005' }, 125, { rate_limit: '0.0000005' }],
   ])('%s with %j on a video of %i s is sent', async (_, adv, duration, sent) => {
     localStorage.setItem('adv', JSON.stringify(adv));
     const native = installNative();

@@ -99,10 +99,12 @@ describe('downloadOptionsProblem', () => {
     [rate(' 1.5 '), 125, null],
     [rate('0.5'), 125, null],
     [rate(5), 125, null],
+    // A bare number is MB/s, so these small rates are whole bytes enough; read in KB/s they would be refused.
+    ...['0.0001', '0.0000005'].map((r) => [rate(r), 125, null]),
     // A capital K, M or G is the unit the native side passes on unchanged; without one the number is MB/s.
     ...['500K', '2M', ' 2M ', '1.5G', '0.5K', '1K', '0.0005K', '0.000001M'].map((r) => [rate(r), 125, null]),
     // Half a byte per second or less rounds to none, which yt-dlp cannot take.
-    ...['0K', '0M', '0.0004K', '0.00048828125K', '0.0000004M'].map((r) => [rate(r), 125, badRate]),
+    ...['0K', '0M', '0.0004K', '0.00048828125K', '0.0000004M', '0.0000004'].map((r) => [rate(r), 125, badRate]),
     // A lower-case unit reaches yt-dlp with M put behind it ("500kM"), so do a second unit and a space.
     ...['500k', '2m', '1g', '5KB', '5MM', '5 M', 'K', 'M5', '5T'].map((r) => [rate(r), 125, badRate]),
     ...['0', '0.0', '0.0000001', 'abc', '-1', '-1K', '1e3', '.5', '5.', '1,5', '５'].map((r) => [rate(r), 125, badRate]),
