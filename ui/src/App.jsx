@@ -474,58 +474,61 @@ export default function App() {
       onDragEnter={handleDragEnter} onDragOver={handleDragOver} onDragLeave={handleDragLeave} onDrop={handleDrop}
       onDragEnd={endDrag}
     >
-      <Header onBrandClick={openMakerSite} />
-      {appUpdateAvailable && (
-        <AppUpdateBanner
-          update={appUpdate} engineNote={engineUpdateAvailable} installing={appInstalling} busyText={updateButtonText}
-          disabled={appInstalling || anyDownloading} onInstall={installAppUpdate}
+      {/* Out of reach, by pointer and keyboard alike, while the announcement is shown above it. */}
+      <div className="behind-modal" inert={currentAnnouncement != null}>
+        <Header onBrandClick={openMakerSite} />
+        {appUpdateAvailable && (
+          <AppUpdateBanner
+            update={appUpdate} engineNote={engineUpdateAvailable} installing={appInstalling} busyText={updateButtonText}
+            disabled={appInstalling || anyDownloading} onInstall={installAppUpdate}
+          />
+        )}
+        {engineUpdateAvailable && !appUpdateAvailable && ytDlpUpdatedVersion == null && (
+          <EngineUpdateBanner
+            update={ytDlpUpdate} updating={ytDlpUpdating} busyText={updateButtonText}
+            disabled={ytDlpUpdating || anyDownloading} onUpdate={updateEngine}
+          />
+        )}
+        {appUpdateDoneMessage && <AppUpdateDoneBanner message={appUpdateDoneMessage} onClose={() => setAppUpdateDoneMessage(null)} />}
+        {ytDlpUpdatedVersion != null && <EngineUpdateDoneBanner version={ytDlpUpdatedVersion} onClose={() => setYtDlpUpdatedVersion(null)} />}
+        <UrlCard urlText={urlText} loading={infoLoading} onChange={changeUrlText} />
+        {videoInfo && <InfoCard info={videoInfo} />}
+        <KindCard kind={formatKind} onChange={setFormatKind} gif={advancedSettings} onAdvancedChange={setAdvancedSettings} />
+        {sectionsForKind && <QualityCard quality={quality} onChange={setQuality} />}
+        {formatKind === 'shorts' && <ShortsCard shorts={shortsSettings} info={videoInfo} onChange={setShortsSettings} />}
+        <AdvancedCard
+          open={advancedOpen} onToggle={toggleAdvanced} adv={advancedSettings}
+          onChange={setAdvancedSettings} kind={formatKind} isLive={videoInfo?.is_live === true}
         />
-      )}
-      {engineUpdateAvailable && !appUpdateAvailable && ytDlpUpdatedVersion == null && (
-        <EngineUpdateBanner
-          update={ytDlpUpdate} updating={ytDlpUpdating} busyText={updateButtonText}
-          disabled={ytDlpUpdating || anyDownloading} onUpdate={updateEngine}
-        />
-      )}
-      {appUpdateDoneMessage && <AppUpdateDoneBanner message={appUpdateDoneMessage} onClose={() => setAppUpdateDoneMessage(null)} />}
-      {ytDlpUpdatedVersion != null && <EngineUpdateDoneBanner version={ytDlpUpdatedVersion} onClose={() => setYtDlpUpdatedVersion(null)} />}
-      <UrlCard urlText={urlText} loading={infoLoading} onChange={changeUrlText} />
-      {videoInfo && <InfoCard info={videoInfo} />}
-      <KindCard kind={formatKind} onChange={setFormatKind} gif={advancedSettings} onAdvancedChange={setAdvancedSettings} />
-      {sectionsForKind && <QualityCard quality={quality} onChange={setQuality} />}
-      {formatKind === 'shorts' && <ShortsCard shorts={shortsSettings} info={videoInfo} onChange={setShortsSettings} />}
-      <AdvancedCard
-        open={advancedOpen} onToggle={toggleAdvanced} adv={advancedSettings}
-        onChange={setAdvancedSettings} kind={formatKind} isLive={videoInfo?.is_live === true}
-      />
-      <FolderCard outputDir={outputDir} onChoose={chooseOutputDir} onOpen={openOutputDir} />
-      {errorText != null && <div className="error">⚠ {errorText}</div>}
-      <button
-        type="button" className="btn btn-download" onClick={enqueueJob}
-        disabled={!urlText || !outputDir || !videoInfo || infoLoading}
-      >
-        {anyDownloading ? '⊕ 큐에 추가' : '⬇ 다운로드 시작'}
-      </button>
-      {queue.length > 0 && (
-        <QueueCard
-          queue={queue} onOpenFolder={openFolder} onRetry={retryJob} onCancel={cancelJob} onRemove={removeJob}
-          onClearFinished={clearFinished}
-        />
-      )}
-      {libraryEntries.length > 0 && (
-        <LibraryCard
-          entries={libraryEntries} open={libraryOpen} onToggle={() => setLibraryOpen((o) => !o)}
-          onOpenFolder={openFolder} onRemove={removeLibraryEntry} onClear={clearLibrary}
-        />
-      )}
-      {dragOver && (
-        <div className="drop-overlay">
-          <div className="drop-message">
-            <div className="drop-icon">⬇</div>
-            <div>동영상 링크를 여기에 놓으세요</div>
+        <FolderCard outputDir={outputDir} onChoose={chooseOutputDir} onOpen={openOutputDir} />
+        {errorText != null && <div className="error">⚠ {errorText}</div>}
+        <button
+          type="button" className="btn btn-download" onClick={enqueueJob}
+          disabled={!urlText || !outputDir || !videoInfo || infoLoading}
+        >
+          {anyDownloading ? '⊕ 큐에 추가' : '⬇ 다운로드 시작'}
+        </button>
+        {queue.length > 0 && (
+          <QueueCard
+            queue={queue} onOpenFolder={openFolder} onRetry={retryJob} onCancel={cancelJob} onRemove={removeJob}
+            onClearFinished={clearFinished}
+          />
+        )}
+        {libraryEntries.length > 0 && (
+          <LibraryCard
+            entries={libraryEntries} open={libraryOpen} onToggle={() => setLibraryOpen((o) => !o)}
+            onOpenFolder={openFolder} onRemove={removeLibraryEntry} onClear={clearLibrary}
+          />
+        )}
+        {dragOver && (
+          <div className="drop-overlay">
+            <div className="drop-message">
+              <div className="drop-icon">⬇</div>
+              <div>동영상 링크를 여기에 놓으세요</div>
+            </div>
           </div>
-        </div>
-      )}
+        )}
+      </div>
       {currentAnnouncement && (
         <AnnouncementModal
           announcement={currentAnnouncement} onDismiss={dismissAnnouncement} onOpenLink={openAnnouncementLink}
