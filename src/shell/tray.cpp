@@ -40,7 +40,11 @@ void on_status_popup(GtkStatusIcon* icon, guint button, guint time, gpointer men
 Status build_status_icon(Shell& shell, GtkWidget* menu) {
     GtkStatusIcon* icon = gtk_status_icon_new_from_pixbuf(shell.icon);
     if (!icon) return err("cannot create the tray icon");
-    gtk_status_icon_set_name(icon, std::string(kTrayId).c_str());
+    // The icon's window is shown as the icon is made. gtk_status_icon_set_name would hide, unrealize and
+    // show it again, and the tray window widget then thaws the updates of its new window once for each
+    // size request of the old one too (a Gdk-CRITICAL at start, whenever the tray answers in between).
+    // The name is set on the window itself instead, as set_name would have made it.
+    set_window_class(gtk_status_icon_get_x11_window_id(icon), std::string(kTrayId));
     gtk_status_icon_set_tooltip_text(icon, std::string(shell.context.identity->product_name).c_str());
     gtk_status_icon_set_title(icon, std::string(shell.context.identity->product_name).c_str());
     g_signal_connect(icon, "button-press-event", G_CALLBACK(on_status_button), &shell);

@@ -2,7 +2,8 @@
 // a restart although the maker still publishes it.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { makeWorld, sleep, waitFor } from './lib/world.mjs';
+import { existsSync, makeWorld, sleep, waitFor } from './lib/world.mjs';
+import { pressKey, windowsOf } from './lib/x11.mjs';
 
 const announcement = {
   id: 'e2e-notice-1',
@@ -41,4 +42,39 @@ test('an announcement is shown once, dismissed and not shown after a restart', a
   await sleep(1500);
   assert.equal(await again.find('.modal-overlay'), null);
   await world.shot('not-shown-after-restart');
+});
+
+// By keyboard in the real window: the pop-up takes the focus, Tab goes round its two buttons
+// and never reaches the page behind, which cannot take the focus at all; Escape closes it
+// without opening the link.
+test('the announcement is used by keyboard and keeps the page behind out of reach', async () => {
+  const world = await makeWorld('announcement-keys', {
+    maker: { announcement: { ...announcement, id: 'e2e-keys', link_url: 'https://halvern.com/news', button_text: '보기' } },
+  });
+  after(() => world.close());
+  const s = await world.start();
+  await s.waitFind('.modal-overlay .modal-title', '새 기능 안내');
+  const focused = () => s.exec(`const el = document.activeElement;
+    if (el.classList.contains('modal-card')) return 'card';
+    return el.closest('.modal-card') ? el.textContent : 'behind: ' + el.tagName + ' ' + el.className;`);
+  await waitFor('the pop-up to take the focus', async () => (await focused()) === 'card');
+  await s.exec('document.querySelector(".url-input").focus();');
+  assert.equal(await focused(), 'card', 'a field behind the pop-up took the focus');
+
+  const [main] = windowsOf(world.appPid());
+  const seen = [];
+  for (const key of ['Tab', 'Tab', 'Tab', 'shift+Tab']) {
+    const before = seen.length ? seen.at(-1) : 'card';
+    pressKey(main, key);
+    await waitFor(`the focus to move on ${key}`, async () => (await focused()) !== before);
+    seen.push(await focused());
+  }
+  assert.deepEqual(seen, ['✕', '보기', '✕', '보기']);
+
+  pressKey(main, 'Escape');
+  await waitFor('the pop-up to close', async () => (await s.find('.modal-overlay')) === null);
+  assert.deepEqual(JSON.parse(await s.exec('return localStorage.getItem("dismissedAnnouncements");')), ['e2e-keys']);
+  assert.equal(existsSync(world.dirs.opened), false, 'the link was opened');
+  await s.exec('document.querySelector(".url-input").focus();');
+  assert.equal(await s.exec('return document.activeElement.classList.contains("url-input");'), true);
 });

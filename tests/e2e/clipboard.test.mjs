@@ -1,5 +1,6 @@
 // A supported link put on the clipboard is picked up when the window gets the focus: the
-// URL field is filled and, after the page's wait, the information card shows the video.
+// URL field is filled and, after the page's wait, the information card shows the video. A link
+// typed over it afterwards stays through later focuses; only a link copied anew replaces it.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { makeWorld, sleep, waitFor } from './lib/world.mjs';
@@ -35,4 +36,19 @@ test('a link on the clipboard fills the URL field when the window is focused', a
   assert.equal(await s.exec('return window.__hintShown;'), true, 'the page showed its wait');
   assert.equal(await s.find('.card .hint'), null, 'the lookup is over');
   assert.equal(await s.exec('return document.querySelector("button.btn-download").disabled;'), false);
+
+  const typed = `${world.media.url('/media/watch.html')}?typed=youtube.com`;
+  await s.type('.url-input', typed);
+  await waitFor('the URL field to hold the typed link', async () => (await s.value('.url-input')) === typed);
+  await refocusApplication();
+  // The page reads the clipboard at once on the focus; the read and its answer take moments.
+  await sleep(1500);
+  assert.equal(await s.value('.url-input'), typed, 'the old clipboard link replaced the typed one');
+
+  clipboard.stop();
+  const copied = `${world.media.url('/media/watch.html')}?copied=youtube.com`;
+  const next = await ownClipboard(copied);
+  after(() => next.stop());
+  await refocusApplication();
+  await waitFor('the URL field to hold the link copied anew', async () => (await s.value('.url-input')) === copied);
 });

@@ -12,6 +12,8 @@
 #   app_test.sh tray APP             the same with an XEmbed tray (trayer): a second launch
 #                                    brings the hidden window back and active, and so does a
 #                                    left click on the tray icon
+#   app_test.sh tray-starts APP      under a window manager with an XEmbed tray: six starts, each
+#                                    until its icon is in the tray, print no critical warning
 #   app_test.sh quitting APP COPY    a launch while the running copy is quitting (COPY holds
 #                                    the name, then ends at the launch's first question
 #                                    without an answer) becomes the running copy, window shown
@@ -74,6 +76,32 @@ start_wm() {
         sleep 0.1
     done
     fail "the window manager did not start"
+}
+
+# An XEmbed tray (trayer) as a panel at the top of the screen.
+start_tray() {
+    trayer --edge top --align right --widthtype request --height 24 >"$work/tray" 2>&1 &
+    tray=$!
+    # The panel is shown once it manages the tray.
+    local panel=
+    for _ in $(seq 1 1200); do
+        panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1)
+        [[ -n $panel ]] && return
+        kill -0 "$tray" 2>/dev/null || fail "the tray ended: $(cat "$work/tray")"
+        sleep 0.1
+    done
+    fail "the tray panel was not shown (tray: $(cat "$work/tray"))"
+}
+
+# Waits for the application's icon (in $icon) to be shown in the tray.
+wait_icon() {
+    icon=
+    for _ in $(seq 1 1200); do
+        icon=$(xdotool search --onlyvisible --classname main-tray 2>/dev/null | head -1)
+        [[ -n $icon ]] && return
+        sleep 0.1
+    done
+    fail "no tray icon in the tray"
 }
 
 # Starts the application in the background and waits for its window (in $win), looking
@@ -257,26 +285,10 @@ single)
     ;;
 tray)
     start_wm
-    trayer --edge top --align right --widthtype request --height 24 >"$work/tray" 2>&1 &
-    tray=$!
-    # The panel is shown once it manages the tray.
-    panel=
-    for _ in $(seq 1 1200); do
-        panel=$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1)
-        [[ -n $panel ]] && break
-        kill -0 "$tray" 2>/dev/null || fail "the tray ended: $(cat "$work/tray")"
-        sleep 0.1
-    done
-    [[ -n $panel ]] || fail "the tray panel was not shown"
+    start_tray
     start
     wait_rendered
-    icon=
-    for _ in $(seq 1 1200); do
-        icon=$(xdotool search --onlyvisible --classname main-tray 2>/dev/null | head -1)
-        [[ -n $icon ]] && break
-        sleep 0.1
-    done
-    [[ -n $icon ]] || fail "no tray icon in the tray"
+    wait_icon
     press ctrl+w
     wait_hidden "the first Ctrl+W"
     cover
@@ -288,6 +300,28 @@ tray)
     xdotool mousemove --window "$icon" 8 8 click 1 || fail "cannot click the tray icon"
     wait_back "a left click on the tray icon" anywhere
     echo "ok: with a tray, a second launch and the tray icon each brought the hidden window back, active"
+    ;;
+tray-starts)
+    # The toolkit's complaints at start come from the moments the tray takes the icon in, which
+    # vary from start to start; several starts give each its chance.
+    start_wm
+    start_tray
+    for run in 1 2 3 4 5 6; do
+        start
+        wait_icon
+        # The tray has embedded the icon; what the toolkit says about it follows within moments.
+        sleep 1
+        kill "$pid" && wait "$pid" 2>/dev/null
+        pid=
+        grep -q CRITICAL "$work/err" && fail "start $run with a tray printed a critical warning"
+        # Ended, the application leaves its icon in the tray for a moment: the next start looks
+        # for its own.
+        for _ in $(seq 1 600); do
+            xdotool search --onlyvisible --classname main-tray >/dev/null 2>&1 || break
+            sleep 0.1
+        done
+    done
+    echo "ok: six starts with a tray, none printed a critical warning"
     ;;
 quitting)
     "$3" "$id" >"$work/copy" 2>&1 &

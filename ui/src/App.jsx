@@ -4,7 +4,7 @@ import {
   buildFormatId, buildFormatLabel, findSupportedLink, httpUrlPattern, normalizeUrl, oneLinkOf, withoutReportAdvice,
 } from './format.js';
 import {
-  defaultAdvancedSettings, defaultShortsSettings, buildDownloadOptions, buildShortsOptions, downloadOptionsProblem, withWholeGifValues,
+  defaultAdvancedSettings, defaultShortsSettings, buildDownloadOptions, buildShortsOptions, downloadOptionsProblem, withGifValuesInBounds,
 } from './options.js';
 import { readFlag, readList, readListStrict, readOverlay, readText, removeStored, storeFlag, storeJson, storeText } from './storage.js';
 import {
@@ -77,7 +77,7 @@ export default function App() {
   const [queue, setQueue] = useState([]);
   const [dragOver, setDragOver] = useState(false);
   const [advancedOpen, setAdvancedOpen] = useState(() => readFlag('advOpen'));
-  const [advancedSettings, setAdvancedSettings] = useState(() => withWholeGifValues(readOverlay('adv', defaultAdvancedSettings)));
+  const [advancedSettings, setAdvancedSettings] = useState(() => withGifValuesInBounds(readOverlay('adv', defaultAdvancedSettings)));
   const [shortsSettings, setShortsSettings] = useState(() => readOverlay('shorts', defaultShortsSettings));
   const [libraryEntries, setLibraryEntries] = useState(() => usableLibraryEntries(readList('library')));
   const [libraryOpen, setLibraryOpen] = useState(() => readFlag('libOpen'));
@@ -86,6 +86,7 @@ export default function App() {
   const cancelledIds = useRef(new Set());
   const dragTargets = useRef(new Set());
   const urlTextNow = useRef(urlText);
+  const clipboardLinkSeen = useRef(null);
   urlTextNow.current = urlText;
   const once = {
     ready: useRef(false), clipboard: useRef(false), downloads: useRef(false), permission: useRef(false),
@@ -95,11 +96,18 @@ export default function App() {
   const anyDownloading = queue.some(isDownloading);
   const formatId = useMemo(() => buildFormatId(formatKind, quality), [formatKind, quality]);
 
+  // A link still on the clipboard from an earlier read was seen already: it goes into an empty field (after a
+  // job was added, say) but never over what the user has typed or dropped since, however often the window
+  // gets the focus back from a dialog or another program. Only a link copied anew replaces the field.
   function fillFromClipboard() {
     ipc.readClipboardText().then((text) => {
       if (!text) return;
       const link = findSupportedLink(text);
-      if (!link || link === urlTextNow.current.trim()) return;
+      if (!link) return;
+      const seen = link === clipboardLinkSeen.current;
+      clipboardLinkSeen.current = link;
+      const field = urlTextNow.current.trim();
+      if (link === field || (seen && field)) return;
       setUrlText(link);
       setErrorText(null);
     }, () => {});
@@ -466,58 +474,61 @@ export default function App() {
       onDragEnter={handleDragEnter} onDragOver={handleDragOver} onDragLeave={handleDragLeave} onDrop={handleDrop}
       onDragEnd={endDrag}
     >
-      <Header onBrandClick={openMakerSite} />
-      {appUpdateAvailable && (
-        <AppUpdateBanner
-          update={appUpdate} engineNote={engineUpdateAvailable} installing={appInstalling} busyText={updateButtonText}
-          disabled={appInstalling || anyDownloading} onInstall={installAppUpdate}
+      {/* Out of reach, by pointer and keyboard alike, while the announcement is shown above it. */}
+      <div className="behind-modal" inert={currentAnnouncement != null}>
+        <Header onBrandClick={openMakerSite} />
+        {appUpdateAvailable && (
+          <AppUpdateBanner
+            update={appUpdate} engineNote={engineUpdateAvailable} installing={appInstalling} busyText={updateButtonText}
+            disabled={appInstalling || anyDownloading} onInstall={installAppUpdate}
+          />
+        )}
+        {engineUpdateAvailable && !appUpdateAvailable && ytDlpUpdatedVersion == null && (
+          <EngineUpdateBanner
+            update={ytDlpUpdate} updating={ytDlpUpdating} busyText={updateButtonText}
+            disabled={ytDlpUpdating || anyDownloading} onUpdate={updateEngine}
+          />
+        )}
+        {appUpdateDoneMessage && <AppUpdateDoneBanner message={appUpdateDoneMessage} onClose={() => setAppUpdateDoneMessage(null)} />}
+        {ytDlpUpdatedVersion != null && <EngineUpdateDoneBanner version={ytDlpUpdatedVersion} onClose={() => setYtDlpUpdatedVersion(null)} />}
+        <UrlCard urlText={urlText} loading={infoLoading} onChange={changeUrlText} />
+        {videoInfo && <InfoCard info={videoInfo} />}
+        <KindCard kind={formatKind} onChange={setFormatKind} gif={advancedSettings} onAdvancedChange={setAdvancedSettings} />
+        {sectionsForKind && <QualityCard quality={quality} onChange={setQuality} />}
+        {formatKind === 'shorts' && <ShortsCard shorts={shortsSettings} info={videoInfo} onChange={setShortsSettings} />}
+        <AdvancedCard
+          open={advancedOpen} onToggle={toggleAdvanced} adv={advancedSettings}
+          onChange={setAdvancedSettings} kind={formatKind} isLive={videoInfo?.is_live === true}
         />
-      )}
-      {engineUpdateAvailable && !appUpdateAvailable && ytDlpUpdatedVersion == null && (
-        <EngineUpdateBanner
-          update={ytDlpUpdate} updating={ytDlpUpdating} busyText={updateButtonText}
-          disabled={ytDlpUpdating || anyDownloading} onUpdate={updateEngine}
-        />
-      )}
-      {appUpdateDoneMessage && <AppUpdateDoneBanner message={appUpdateDoneMessage} onClose={() => setAppUpdateDoneMessage(null)} />}
-      {ytDlpUpdatedVersion != null && <EngineUpdateDoneBanner version={ytDlpUpdatedVersion} onClose={() => setYtDlpUpdatedVersion(null)} />}
-      <UrlCard urlText={urlText} loading={infoLoading} onChange={changeUrlText} />
-      {videoInfo && <InfoCard info={videoInfo} />}
-      <KindCard kind={formatKind} onChange={setFormatKind} gif={advancedSettings} onAdvancedChange={setAdvancedSettings} />
-      {sectionsForKind && <QualityCard quality={quality} onChange={setQuality} />}
-      {formatKind === 'shorts' && <ShortsCard shorts={shortsSettings} info={videoInfo} onChange={setShortsSettings} />}
-      <AdvancedCard
-        open={advancedOpen} onToggle={toggleAdvanced} adv={advancedSettings}
-        onChange={setAdvancedSettings} kind={formatKind} isLive={videoInfo?.is_live === true}
-      />
-      <FolderCard outputDir={outputDir} onChoose={chooseOutputDir} onOpen={openOutputDir} />
-      {errorText != null && <div className="error">⚠ {errorText}</div>}
-      <button
-        type="button" className="btn btn-download" onClick={enqueueJob}
-        disabled={!urlText || !outputDir || !videoInfo || infoLoading}
-      >
-        {anyDownloading ? '⊕ 큐에 추가' : '⬇ 다운로드 시작'}
-      </button>
-      {queue.length > 0 && (
-        <QueueCard
-          queue={queue} onOpenFolder={openFolder} onRetry={retryJob} onCancel={cancelJob} onRemove={removeJob}
-          onClearFinished={clearFinished}
-        />
-      )}
-      {libraryEntries.length > 0 && (
-        <LibraryCard
-          entries={libraryEntries} open={libraryOpen} onToggle={() => setLibraryOpen((o) => !o)}
-          onOpenFolder={openFolder} onRemove={removeLibraryEntry} onClear={clearLibrary}
-        />
-      )}
-      {dragOver && (
-        <div className="drop-overlay">
-          <div className="drop-message">
-            <div className="drop-icon">⬇</div>
-            <div>동영상 링크를 여기에 놓으세요</div>
+        <FolderCard outputDir={outputDir} onChoose={chooseOutputDir} onOpen={openOutputDir} />
+        {errorText != null && <div className="error">⚠ {errorText}</div>}
+        <button
+          type="button" className="btn btn-download" onClick={enqueueJob}
+          disabled={!urlText || !outputDir || !videoInfo || infoLoading}
+        >
+          {anyDownloading ? '⊕ 큐에 추가' : '⬇ 다운로드 시작'}
+        </button>
+        {queue.length > 0 && (
+          <QueueCard
+            queue={queue} onOpenFolder={openFolder} onRetry={retryJob} onCancel={cancelJob} onRemove={removeJob}
+            onClearFinished={clearFinished}
+          />
+        )}
+        {libraryEntries.length > 0 && (
+          <LibraryCard
+            entries={libraryEntries} open={libraryOpen} onToggle={() => setLibraryOpen((o) => !o)}
+            onOpenFolder={openFolder} onRemove={removeLibraryEntry} onClear={clearLibrary}
+          />
+        )}
+        {dragOver && (
+          <div className="drop-overlay">
+            <div className="drop-message">
+              <div className="drop-icon">⬇</div>
+              <div>동영상 링크를 여기에 놓으세요</div>
+            </div>
           </div>
-        </div>
-      )}
+        )}
+      </div>
       {currentAnnouncement && (
         <AnnouncementModal
           announcement={currentAnnouncement} onDismiss={dismissAnnouncement} onOpenLink={openAnnouncementLink}

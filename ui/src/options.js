@@ -51,22 +51,23 @@ export function activeAdvancedCount(adv) {
   ].filter(Boolean).length;
 }
 
-const U32_MAX = 4_294_967_295;
+// The GIF fields' bounds. Outside them ffmpeg still writes a GIF, but one no viewer plays as meant: a frame
+// rate of hundreds, or a width of thousands of pixels that takes many minutes to make.
+export const gifBounds = { gifFps: { min: 5, max: 30 }, gifWidth: { min: 120, max: 1280 } };
 
-// The download record carries the GIF values as unsigned 32-bit whole numbers, for every kind: one value it
-// cannot carry would fail every later download. A fraction is rounded; anything else unusable (empty, zero,
-// negative, too large, not a number) gives the field's default.
-export function wholeGifValue(value, fallback) {
+// What a GIF field stores for the text it holds: the number rounded to a whole one and brought within the
+// field's bounds. Nothing, zero or less, or no number at all gives the field's default.
+export function gifValue(key, value) {
+  const { min, max } = gifBounds[key];
   const n = Math.round(Number(value));
-  return Number.isFinite(n) && n >= 1 && n <= U32_MAX ? n : fallback;
+  if (!Number.isFinite(n) || n < 1) return defaultAdvancedSettings[key];
+  return Math.min(Math.max(n, min), max);
 }
 
-export function withWholeGifValues(adv) {
-  return {
-    ...adv,
-    gifFps: wholeGifValue(adv.gifFps, defaultAdvancedSettings.gifFps),
-    gifWidth: wholeGifValue(adv.gifWidth, defaultAdvancedSettings.gifWidth),
-  };
+// The download record carries the GIF values for every kind, so values stored by an earlier run are mended
+// as they are read.
+export function withGifValuesInBounds(adv) {
+  return { ...adv, gifFps: gifValue('gifFps', adv.gifFps), gifWidth: gifValue('gifWidth', adv.gifWidth) };
 }
 
 const seconds = ([h, m, s]) => h * 3600 + m * 60 + s;

@@ -1,10 +1,55 @@
+import { useEffect, useRef } from 'react';
+
+const tabStops = 'button:not([disabled]), [href], input:not([disabled]), select, textarea, [tabindex]:not([tabindex="-1"])';
+
+// A modal pop-up: the page behind it is inert while it is shown (App marks it), the focus moves onto the card
+// when it opens and goes back where it was when it closes, Tab and Shift+Tab go round the card's own
+// controls, and Escape closes it as "✕" does.
 export default function AnnouncementModal({ announcement: a, onDismiss, onOpenLink }) {
+  const card = useRef(null);
+  const dismiss = useRef(onDismiss);
+  dismiss.current = onDismiss;
+
+  useEffect(() => {
+    const before = document.activeElement;
+    card.current.focus();
+    const onKey = (e) => {
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        dismiss.current();
+        return;
+      }
+      if (e.key !== 'Tab') return;
+      const stops = [...card.current.querySelectorAll(tabStops)];
+      const at = document.activeElement;
+      const inside = card.current.contains(at);
+      if (stops.length === 0) {
+        e.preventDefault();
+        card.current.focus();
+      } else if (e.shiftKey && (!inside || at === card.current || at === stops[0])) {
+        e.preventDefault();
+        stops.at(-1).focus();
+      } else if (!e.shiftKey && (!inside || at === stops.at(-1))) {
+        e.preventDefault();
+        stops[0].focus();
+      }
+    };
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('keydown', onKey);
+      if (before instanceof HTMLElement && before.isConnected) before.focus();
+    };
+  }, []);
+
   return (
     <div className="modal-overlay" onClick={onDismiss}>
-      <div className="modal-card" style={a.accent ? { borderColor: a.accent } : undefined} onClick={(e) => e.stopPropagation()}>
+      <div
+        ref={card} className="modal-card" role="dialog" aria-modal="true" aria-labelledby="announcement-title" tabIndex={-1}
+        style={a.accent ? { borderColor: a.accent } : undefined} onClick={(e) => e.stopPropagation()}
+      >
         <button type="button" className="modal-close" title="닫기 (다시 표시 안 함)" onClick={onDismiss}>✕</button>
         {a.image_url && <img className="modal-image" src={a.image_url} alt="" />}
-        <h2 className="modal-title">{a.title}</h2>
+        <h2 className="modal-title" id="announcement-title">{a.title}</h2>
         {a.body && <p className="modal-body">{a.body}</p>}
         {a.link_url && (
           <div className="modal-actions">

@@ -1,9 +1,10 @@
 import { memo } from 'react';
-import { defaultAdvancedSettings, formatKinds, qualities, wholeGifValue } from '../options.js';
+import { formatKinds, qualities } from '../options.js';
 import { qualityLabel } from '../format.js';
+import GifField from './GifField.jsx';
 
 function KindCardView({ kind, onChange, gif, onAdvancedChange }) {
-  const setGif = (key) => (e) => onAdvancedChange((a) => ({ ...a, [key]: wholeGifValue(e.target.value, defaultAdvancedSettings[key]) }));
+  const setGif = (key) => (value) => onAdvancedChange((a) => ({ ...a, [key]: value }));
   return (
     <section className="card">
       <div className="label">형식</div>
@@ -25,21 +26,8 @@ function KindCardView({ kind, onChange, gif, onAdvancedChange }) {
       )}
       {kind === 'gif' && (
         <div className="adv-sub gif-box">
-          <label className="adv-field">
-            <span className="adv-field-label">FPS</span>
-            <input
-              className="input input-sm" type="number" min={5} max={30} style={{ width: 80 }} value={gif.gifFps}
-              onChange={setGif('gifFps')}
-            />
-          </label>
-          <label className="adv-field">
-            <span className="adv-field-label">너비(px)</span>
-            <input
-              className="input input-sm" type="number" min={120} max={1280} step={20} style={{ width: 100 }}
-              value={gif.gifWidth}
-              onChange={setGif('gifWidth')}
-            />
-          </label>
+          <GifField label="FPS" field="gifFps" value={gif.gifFps} width={80} onChange={setGif('gifFps')} />
+          <GifField label="너비(px)" field="gifWidth" value={gif.gifWidth} step={20} width={100} onChange={setGif('gifWidth')} />
           <div className="adv-desc">💡 구간 자르기와 함께 쓰면 좋아요</div>
         </div>
       )}

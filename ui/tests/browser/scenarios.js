@@ -369,4 +369,66 @@ export const scenarios = [
       assert.ok(picked.left >= picked.hidden - 1, `scrolled to ${picked.left} of ${picked.hidden}`);
     },
   },
+  {
+    // Cleared with Backspace, a GIF field stays empty and takes the number typed next; one left out of its
+    // bounds shows the bound once Tab leaves it.
+    name: 'gif fields typed',
+    picture: false,
+    bridge: { answers: { ...quiet, check_binaries_ready: true } },
+    async check(page) {
+      await page.getByText('🎞 GIF 움짤').click();
+      const [fps, width] = [page.getByRole('spinbutton').nth(0), page.getByRole('spinbutton').nth(1)];
+      for (const [field, typed, left, stored] of [[fps, '10', '10', 10], [width, '480320', '1280', 1280]]) {
+        await field.click();
+        await page.keyboard.press('End');
+        for (let i = 0; i < 3; i += 1) await page.keyboard.press('Backspace');
+        assert.equal(await field.inputValue(), '');
+        await page.keyboard.type(typed);
+        assert.equal(await field.inputValue(), typed);
+        await page.keyboard.press('Tab');
+        assert.equal(await field.inputValue(), left);
+        const key = field === fps ? 'gifFps' : 'gifWidth';
+        assert.equal(await page.evaluate((k) => JSON.parse(localStorage.getItem('adv'))[k], key), stored);
+      }
+    },
+  },
+  {
+    // The announcement by keyboard: it takes the focus, Tab and Shift+Tab go round its two buttons and never
+    // reach the page behind, which cannot take the focus at all; Escape closes it without opening the link.
+    name: 'announcement by keyboard',
+    picture: false,
+    bridge: {
+      answers: {
+        ...quiet, check_binaries_ready: true, 'open_url': null,
+        fetch_announcement: {
+          id: 'keys', title: '키보드 안내', body: '', image_url: '', link_url: 'https://halvern.com/news', button_text: '보기',
+          show_from: '', show_until: '', accent: '',
+        },
+      },
+    },
+    async check(page) {
+      await page.locator('.modal-card').waitFor();
+      const focused = () => page.evaluate(() => {
+        const el = document.activeElement;
+        if (el.classList.contains('modal-card')) return 'card';
+        return el.closest('.modal-card') ? el.textContent : `behind: ${el.tagName} ${el.className}`;
+      });
+      await page.waitForFunction(() => document.activeElement?.classList.contains('modal-card'));
+      const seen = [];
+      for (const key of ['Tab', 'Tab', 'Tab', 'Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab']) {
+        await page.keyboard.press(key);
+        seen.push(await focused());
+      }
+      assert.deepEqual(seen, ['✕', '보기', '✕', '보기', '✕', '보기', '✕']);
+      await page.locator('.url-input').evaluate((el) => el.focus());
+      assert.equal(await focused(), '✕', 'a field behind the pop-up took the focus');
+
+      await page.keyboard.press('Escape');
+      await page.locator('.modal-overlay').waitFor({ state: 'detached' });
+      assert.deepEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('dismissedAnnouncements'))), ['keys']);
+      assert.equal(await page.evaluate(() => window.__calls.some((c) => c.cmd === 'open_url')), false);
+      await page.locator('.url-input').focus();
+      assert.equal(await page.evaluate(() => document.activeElement.classList.contains('url-input')), true);
+    },
+  },
 ];

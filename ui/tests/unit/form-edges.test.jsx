@@ -121,6 +121,9 @@ describe('download options the tools cannot take refuse the job', () => {
     ['mp4', { rateLimit: '500K' }, 125, { rate_limit: '500K' }],
     ['mp4', { rateLimit: '2M' }, 125, { rate_limit: '2M' }],
     ['mp4', { rateLimit: ' 1.5G ' }, 125, { rate_limit: ' 1.5G ' }],
+    // A bare number is MB/s: these are about 105 and 0.52 bytes per second, which yt-dlp takes.
+    ['mp4', { rateLimit: '0.0001' }, 125, { rate_limit: '0.0001' }],
+    ['mp4', { rateLimit: '0.0000005' }, 125, { rate_limit: '0.0000005' }],
   ])('%s with %j on a video of %i s is sent', async (_, adv, duration, sent) => {
     localStorage.setItem('adv', JSON.stringify(adv));
     const native = installNative();
@@ -142,32 +145,62 @@ describe('download options the tools cannot take refuse the job', () => {
   });
 });
 
-describe('GIF values the download record can carry', () => {
+describe('GIF fields, cleared and typed into', () => {
+  const gifFields = async () => {
+    fireEvent.click(screen.getByText('🎞 GIF 움짤'));
+    return screen.getAllByRole('spinbutton');
+  };
+
+  it('holds nothing while cleared, takes what is typed after, and sends it', async () => {
+    const native = installNative();
+    await lookedUp(native);
+    const [fps, width] = await gifFields();
+    for (const [field, typed] of [[fps, '10'], [width, '320']]) {
+      act(() => field.focus());
+      fireEvent.change(field, { target: { value: '' } });
+      expect(field.value).toBe('');
+      fireEvent.change(field, { target: { value: typed } });
+      expect(field.value).toBe(typed);
+      act(() => field.blur());
+      expect(field.value).toBe(typed);
+    }
+    expect(storedAdv()).toMatchObject({ gifFps: 10, gifWidth: 320 });
+    fireEvent.click(mainButton());
+    await settle();
+    expect(native.callsOf('download_video')[0].args.opts).toMatchObject({ format_id: 'gif', gif_fps: 10, gif_width: 320 });
+  });
+
   it.each([
+    ['', '', 15, 480],
     ['24', '640', 24, 640],
+    ['3', '100', 5, 120],
+    ['31', '1300', 30, 1280],
+    ['1510', '480320', 30, 1280],
     ['12.5', '480.4', 13, 480],
     ['-3', '-100', 15, 480],
     ['0', '0', 15, 480],
-    ['5000000000', '', 15, 480],
-  ])('typed %j and %j are stored as %i and %i and shown so', async (fps, width, storedFps, storedWidth) => {
+    ['5000000000', '1e400', 30, 480],
+  ])('typed %j and %j: stored as %i and %i at once, and shown so once left', async (fps, width, storedFps, storedWidth) => {
     installNative();
     await renderMain();
-    fireEvent.click(screen.getByText('🎞 GIF 움짤'));
-    const [fpsField, widthField] = screen.getAllByRole('spinbutton');
-    fireEvent.change(fpsField, { target: { value: fps } });
-    fireEvent.change(widthField, { target: { value: width } });
+    const fields = await gifFields();
+    [fps, width].forEach((typed, i) => {
+      act(() => fields[i].focus());
+      fireEvent.change(fields[i], { target: { value: typed } });
+    });
     expect(storedAdv()).toMatchObject({ gifFps: storedFps, gifWidth: storedWidth });
-    expect([fpsField.value, widthField.value]).toEqual([String(storedFps), String(storedWidth)]);
+    act(() => fields[1].blur());
+    expect(fields.map((f) => f.value)).toEqual([String(storedFps), String(storedWidth)]);
   });
 
-  it('mends values stored by an earlier run, so a later MP4 job is sent with whole numbers', async () => {
-    localStorage.setItem('adv', JSON.stringify({ gifFps: 12.5, gifWidth: -3, sponsorblock: true }));
+  it('mends values stored by an earlier run, so a later MP4 job is sent with whole numbers within bounds', async () => {
+    localStorage.setItem('adv', JSON.stringify({ gifFps: 12.5, gifWidth: 480320, sponsorblock: true }));
     const native = installNative();
     await lookedUp(native);
-    expect(storedAdv()).toMatchObject({ gifFps: 13, gifWidth: 480, sponsorblock: true });
+    expect(storedAdv()).toMatchObject({ gifFps: 13, gifWidth: 1280, sponsorblock: true });
     fireEvent.click(mainButton());
     await settle();
-    expect(native.callsOf('download_video')[0].args.opts).toMatchObject({ format_id: 'mp4-1080', gif_fps: 13, gif_width: 480 });
+    expect(native.callsOf('download_video')[0].args.opts).toMatchObject({ format_id: 'mp4-1080', gif_fps: 13, gif_width: 1280 });
   });
 });
 

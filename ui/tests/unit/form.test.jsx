@@ -236,6 +236,7 @@ describe('enqueueJob', () => {
     const [fps, width] = screen.getAllByRole('spinbutton');
     fireEvent.change(fps, { target: { value: '24' } });
     fireEvent.change(width, { target: { value: '' } });
+    fireEvent.blur(width);
     expect(width.value).toBe('480');
     fireEvent.change(width, { target: { value: '640' } });
     expect(JSON.parse(localStorage.getItem('adv'))).toMatchObject({ gifFps: 24, gifWidth: 640 });

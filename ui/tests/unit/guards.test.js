@@ -1,7 +1,7 @@
 // The pure guards between what a user types or has stored and what the page shows or sends.
 import { describe, expect, it } from 'vitest';
 import { oneLinkOf, relativeTime, twoDigitEdit, withoutReportAdvice } from '../../src/format.js';
-import { defaultAdvancedSettings, downloadOptionsProblem, wholeGifValue, withWholeGifValues } from '../../src/options.js';
+import { defaultAdvancedSettings, downloadOptionsProblem, gifValue, withGifValuesInBounds } from '../../src/options.js';
 import { usableLibraryEntries } from '../../src/queue.js';
 
 const advice = 'please report this issue on  https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue '
@@ -56,15 +56,23 @@ describe('twoDigitEdit', () => {
   });
 });
 
-describe('wholeGifValue and withWholeGifValues', () => {
+describe('gifValue and withGifValuesInBounds', () => {
   it.each([
-    ['24', 24], [24, 24], ['12.5', 13], [12.4, 12], ['0.4', 15], ['-3', 15], [-3, 15], ['0', 15], ['', 15],
-    ['abc', 15], [null, 15], [undefined, 15], [{}, 15], ['4294967295', 4294967295], ['4294967296', 15], ['1e400', 15],
-  ])('%j → %j', (value, stored) => expect(wholeGifValue(value, 15)).toBe(stored));
+    ['gifFps', '24', 24], ['gifFps', 24, 24], ['gifFps', '12.5', 13], ['gifFps', 12.4, 12], ['gifFps', '5', 5],
+    ['gifFps', '30', 30], ['gifFps', '4', 5], ['gifFps', '1', 5], ['gifFps', '31', 30], ['gifFps', '1510', 30],
+    ['gifFps', '4294967296', 30], ['gifFps', '0.4', 15], ['gifFps', '-3', 15], ['gifFps', -3, 15], ['gifFps', '0', 15],
+    ['gifFps', '', 15], ['gifFps', 'abc', 15], ['gifFps', null, 15], ['gifFps', undefined, 15], ['gifFps', {}, 15],
+    ['gifFps', '1e400', 15],
+    ['gifWidth', '320', 320], ['gifWidth', '120', 120], ['gifWidth', '1280', 1280], ['gifWidth', '119', 120],
+    ['gifWidth', '32', 120], ['gifWidth', '1281', 1280], ['gifWidth', '480320', 1280], ['gifWidth', '', 480],
+    ['gifWidth', '0', 480], ['gifWidth', '-100', 480],
+  ])('%s %j → %j', (key, value, stored) => expect(gifValue(key, value)).toBe(stored));
 
   it('mends stored values and keeps every other key', () => {
-    expect(withWholeGifValues({ ...defaultAdvancedSettings, gifFps: 12.5, gifWidth: -3, extra: 'kept' }))
-      .toEqual({ ...defaultAdvancedSettings, gifFps: 13, gifWidth: 480, extra: 'kept' });
+    expect(withGifValuesInBounds({ ...defaultAdvancedSettings, gifFps: 12.5, gifWidth: 480320, extra: 'kept' }))
+      .toEqual({ ...defaultAdvancedSettings, gifFps: 13, gifWidth: 1280, extra: 'kept' });
+    expect(withGifValuesInBounds({ ...defaultAdvancedSettings, gifFps: 1510, gifWidth: -3 }))
+      .toMatchObject({ gifFps: 30, gifWidth: 480 });
   });
 });
 
@@ -91,10 +99,12 @@ describe('downloadOptionsProblem', () => {
     [rate(' 1.5 '), 125, null],
     [rate('0.5'), 125, null],
     [rate(5), 125, null],
+    // A bare number is MB/s, so these small rates are whole bytes enough; read in KB/s they would be refused.
+    ...['0.0001', '0.0000005'].map((r) => [rate(r), 125, null]),
     // A capital K, M or G is the unit the native side passes on unchanged; without one the number is MB/s.
     ...['500K', '2M', ' 2M ', '1.5G', '0.5K', '1K', '0.0005K', '0.000001M'].map((r) => [rate(r), 125, null]),
     // Half a byte per second or less rounds to none, which yt-dlp cannot take.
-    ...['0K', '0M', '0.0004K', '0.00048828125K', '0.0000004M'].map((r) => [rate(r), 125, badRate]),
+    ...['0K', '0M', '0.0004K', '0.00048828125K', '0.0000004M', '0.0000004'].map((r) => [rate(r), 125, badRate]),
     // A lower-case unit reaches yt-dlp with M put behind it ("500kM"), so do a second unit and a space.
     ...['500k', '2m', '1g', '5KB', '5MM', '5 M', 'K', 'M5', '5T'].map((r) => [rate(r), 125, badRate]),
     ...['0', '0.0', '0.0000001', 'abc', '-1', '-1K', '1e3', '.5', '5.', '1,5', '５'].map((r) => [rate(r), 125, badRate]),

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { act, fireEvent } from '@testing-library/react';
 import { installNative, deferred } from './native.js';
-import { renderApp, renderMain, screen, urlField, waitFor } from './render.jsx';
+import { mainButton, renderApp, renderMain, sampleInfo, screen, urlField, waitFor } from './render.jsx';
 
 describe('screen choice', () => {
   it('shows the loading screen until the readiness check answers', async () => {
@@ -121,6 +121,54 @@ describe('clipboard, save folder and notification permission', () => {
     await act(async () => window.dispatchEvent(new Event('focus')));
     await waitFor(() => expect(urlField().value).toBe('https://www.twitch.tv/videos/2'));
     expect(container.querySelector('.error')).toBeNull();
+  });
+
+  it('keeps what the user typed or dropped through later focuses while the clipboard holds a link already seen', async () => {
+    const native = installNative();
+    let clipboard = 'https://youtu.be/seen';
+    native.on('plugin:clipboard-manager|read_text', () => clipboard);
+    native.on('get_video_info', ({ url }) => ({ ...sampleInfo, title: url }));
+    const { container } = await renderMain();
+    await waitFor(() => expect(urlField().value).toBe('https://youtu.be/seen'));
+    const focus = () => act(async () => window.dispatchEvent(new Event('focus')));
+
+    // Typed, then a dialog closed and another program left: each gives the window the focus back.
+    fireEvent.change(urlField(), { target: { value: 'https://youtu.be/typed' } });
+    await screen.findByRole('heading', { name: 'https://youtu.be/typed' });
+    await focus();
+    await focus();
+    expect(urlField().value).toBe('https://youtu.be/typed');
+    expect(screen.getByRole('heading', { name: 'https://youtu.be/typed' })).toBeTruthy();
+
+    fireEvent.drop(container.querySelector('.app'), {
+      dataTransfer: { getData: (type) => (type === 'text/plain' ? 'https://vimeo.com/dropped' : '') },
+    });
+    await focus();
+    expect(urlField().value).toBe('https://vimeo.com/dropped');
+
+    // Copied anew: it replaces the field, and is itself seen from then on.
+    clipboard = '다시 복사 https://youtu.be/fresh';
+    await focus();
+    await waitFor(() => expect(urlField().value).toBe('https://youtu.be/fresh'));
+    fireEvent.change(urlField(), { target: { value: 'https://youtu.be/typed-again' } });
+    await focus();
+    expect(urlField().value).toBe('https://youtu.be/typed-again');
+  });
+
+  it('puts the clipboard link back into the field emptied by adding a job, and looks it up again', async () => {
+    const native = installNative();
+    native.on('plugin:clipboard-manager|read_text', () => 'https://youtu.be/abc');
+    native.on('get_video_info', () => sampleInfo).on('download_video', () => deferred().promise);
+    await renderMain();
+    await waitFor(() => expect(screen.getByPlaceholderText('폴더를 선택해주세요').value).not.toBe(''));
+    await screen.findByRole('heading', { name: sampleInfo.title });
+    fireEvent.click(mainButton());
+    expect(urlField().value).toBe('');
+
+    await act(async () => window.dispatchEvent(new Event('focus')));
+    await waitFor(() => expect(urlField().value).toBe('https://youtu.be/abc'));
+    await screen.findByRole('heading', { name: sampleInfo.title });
+    expect(native.callsOf('get_video_info')).toHaveLength(2);
   });
 
   it('fills in and stores the Downloads folder when none is stored', async () => {

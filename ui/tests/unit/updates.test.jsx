@@ -172,6 +172,43 @@ describe('announcement pop-up', () => {
     expect(native.callsOf('open_url').map((c) => c.args.url)).toEqual(opens ? ['https://halvern.com/news'] : []);
   });
 
+  it('closes with Escape as "✕" does, without opening the link', async () => {
+    localStorage.setItem('dismissedAnnouncements', JSON.stringify(['older']));
+    const { native, container } = await shown();
+    fireEvent.keyDown(document.activeElement, { key: 'Escape' });
+    expect(container.querySelector('.modal-overlay')).toBeNull();
+    expect(JSON.parse(localStorage.getItem('dismissedAnnouncements'))).toEqual(['older', 'summer']);
+    await act(async () => {});
+    expect(native.callsOf('open_url')).toEqual([]);
+  });
+
+  it('takes the focus, goes round its own controls with Tab, and keeps the page behind inert until closed', async () => {
+    const answer = deferred();
+    installNative().on('fetch_announcement', () => answer.promise);
+    const { container } = await renderMain();
+    act(() => urlField().focus());
+    answer.resolve({ ...announcement, button_text: '소식 보기' });
+    await screen.findByText('여름 업데이트');
+    const card = container.querySelector('.modal-card');
+    const [close, link] = [screen.getByTitle('닫기 (다시 표시 안 함)'), screen.getByRole('button', { name: '소식 보기' })];
+    expect(document.activeElement).toBe(card);
+    const behind = container.querySelector('.behind-modal');
+    expect([behind.hasAttribute('inert'), behind.contains(urlField()), behind.contains(card)]).toEqual([true, true, false]);
+
+    // The browser moves the focus within the card; at either end the pop-up sends it round.
+    const tab = (from, shiftKey = false) => {
+      act(() => from.focus());
+      fireEvent.keyDown(from, { key: 'Tab', shiftKey });
+      return document.activeElement;
+    };
+    expect([tab(link), tab(close, true), tab(card, true)]).toEqual([close, link, link]);
+
+    fireEvent.keyDown(document.activeElement, { key: 'Escape' });
+    expect(container.querySelector('.modal-overlay')).toBeNull();
+    expect(behind.hasAttribute('inert')).toBe(false);
+    expect(document.activeElement).toBe(urlField());
+  });
+
   it.each([
     ['not JSON', '["summer"'],
     ['an object', '{"summer":true}'],
