@@ -7,10 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/bounded_json.hpp"
-#include "base/limited_run.hpp"
 #include "base/sha256.hpp"
-#include "base/subprocess.hpp"
 #include "base/text.hpp"
+#include "base/tool_run.hpp"
 #include "tools/checksum_list.hpp"
 #include "tools/finalize_binary.hpp"
 #include "tools/fresh_file.hpp"
@@ -30,7 +29,7 @@ Result<std::string> version_of(const fs::path& program, std::chrono::millisecond
     SpawnSpec spec = make_command(program);
     spec.in = Stdio::null;
     spec.arg("--version");
-    auto out = run_collect_within(std::move(spec), limit, [](Subprocess& child) { stop_child(child); });
+    auto out = run_tool(std::move(spec), {.limit = limit});
     if (!out) return std::move(out).take_error();
     if (!out->status) return err(over_limit_text("yt-dlp --version", limit));
     return std::string(text::trim(text::lossy_utf8(out->out)));

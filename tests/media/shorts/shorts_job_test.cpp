@@ -17,6 +17,7 @@
 #include "media/current_job.hpp"
 #include "media/folder_message.hpp"
 #include "support/eventually.hpp"
+#include "support/processes.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/tools_dir.hpp"
 
@@ -123,23 +124,7 @@ protected:
 
     // True once no live process is left in the group that the tool of `kind` led.
     bool group_gone(const std::string& kind) const {
-        const std::string pgid = read_file(bin() / (kind + ".pid"));
-        const pid_t group = std::stoi(pgid);
-        return orvel::testing::eventually([group] {
-            bool alive = false;
-            for (const auto& e : fs::directory_iterator("/proc")) {
-                std::ifstream stat(e.path() / "stat");
-                std::string s;
-                if (!std::getline(stat, s)) continue;
-                // pid (comm) state ppid pgrp ...; comm may hold spaces, so read after ')'.
-                std::istringstream rest(s.substr(s.rfind(')') + 2));
-                char state = 0;
-                pid_t ppid = 0, pgrp = 0;
-                rest >> state >> ppid >> pgrp;
-                alive = alive || (pgrp == group && state != 'Z');
-            }
-            return !alive;
-        });
+        return orvel::testing::group_gone(std::stoi(read_file(bin() / (kind + ".pid"))));
     }
 
     TempDir data, tmp, out;
@@ -833,6 +818,24 @@ TEST_F(ShortsJob, ClipTimeLimitStopsTheGroupAndRemovesTheSource) {
     EXPECT_TRUE(group_gone("ffmpeg"));
     EXPECT_TRUE(tmp_entries().empty());
     EXPECT_TRUE(fs::is_empty(out.path()));  // the stopped clip is no clip
+}
+
+// Each of the job's tools leaves behind a child that holds its output: the job still
+// answers, long before the child would let go, and stops every one of them.
+TEST_F(ShortsJob, ToolsThatLeaveChildrenHoldingTheirOutput) {
+    for (const std::string kind : {"probe", "download", "ffmpeg", "ffprobe"}) {
+        SCOPED_TRACE(kind);
+        set(kind + ".stray", "");
+        const auto pids = [&] { return orvel::testing::pids_in(bin() / (kind + ".pids")); };
+        const auto result = orvel::testing::answered_within(
+            std::chrono::seconds(60), [this] { return run(); }, [&] { orvel::testing::kill_all(pids()); });
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(*result, "3개 생성");
+        EXPECT_FALSE(pids().empty());
+        EXPECT_EQ(orvel::testing::still_running(pids()), std::vector<pid_t>{});
+        orvel::testing::kill_all(pids());
+        fs::remove(bin() / (kind + ".stray"));
+    }
 }
 
 TEST_F(ShortsJob, CancelDuringSourceDownloadFailsTheJob) {
