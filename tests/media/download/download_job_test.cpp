@@ -426,6 +426,8 @@ TEST_F(DownloadJob, CancelDuringAConversionSavesNothing) {
         // Cancelled only once ffmpeg ignores TERM, so that the kill signal is what ends it.
         ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(tools.bins() / "ffmpeg.holding"); }));
         auto cancelled = cancel_download();
+        // A cancel that missed would leave ffmpeg waiting for ever.
+        if (!cancelled.ok() || !*cancelled) testing::kill_all(testing::pids_in(tools.bins() / "ffmpeg.pids"));
         job.join();
         ASSERT_TRUE(cancelled.ok()) << cancelled.error();
         EXPECT_TRUE(*cancelled);
