@@ -17,6 +17,7 @@
 #include "media/current_job.hpp"
 #include "media/folder_message.hpp"
 #include "support/eventually.hpp"
+#include "support/gate.hpp"
 #include "support/processes.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/tools_dir.hpp"
@@ -854,6 +855,29 @@ TEST_F(ShortsJob, CancelDuringSourceDownloadFailsTheJob) {
     EXPECT_EQ(result.error(), "원본 다운로드 실패: 엔진 종료 코드 비정상");
     EXPECT_TRUE(tmp_entries().empty());  // the partial file too
     EXPECT_TRUE(group_gone("download"));
+}
+
+// The source download stays cancellable after yt-dlp's own process has ended, while its
+// last line is still being read: the cancel answers true and the job ends there.
+TEST_F(ShortsJob, CancelWhileTheSourcesLastOutputIsReadEndsTheJob) {
+    set("download.out", "[download]  10.0% of 10.00MiB at 1.00MiB/s ETA 00:09\n");
+    orvel::testing::Gate gate;
+    app.on_emit = [&](std::string_view, const std::string& payload) {
+        if (payload.find("원본 다운로드 ·") != std::string::npos) gate.pass();
+    };
+    Result<std::string> result = std::string();
+    std::thread job([&] { result = run(); });
+    ASSERT_TRUE(orvel::testing::eventually([&] { return gate.reached(); }));
+    const pid_t yt_dlp = std::stoi(read_file(bin() / "download.pid"));
+    ASSERT_TRUE(orvel::testing::eventually([&] { return !orvel::testing::running(yt_dlp); }));
+    const auto cancelled = cancel_download();
+    gate.open();
+    job.join();
+    ASSERT_TRUE(cancelled.ok()) << cancelled.error();
+    EXPECT_TRUE(*cancelled);
+    EXPECT_EQ(result.error(), "원본 다운로드 실패: 엔진 종료 코드 비정상");
+    EXPECT_TRUE(calls("ffmpeg").empty());
+    EXPECT_TRUE(tmp_entries().empty());
 }
 
 TEST_F(ShortsJob, CancelDuringProbeOrClipFindsNothingToStop) {
