@@ -13,7 +13,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace orvel {
 
@@ -22,6 +24,30 @@ namespace orvel {
 inline constexpr std::size_t kMaxLineBytes = 8192;
 inline constexpr std::string_view kCutLineMark = "…";
 
-void read_lines(int fd, const std::function<void(std::string_view line)>& on_line);
+using LineHandler = std::function<void(std::string_view line)>;
+
+// The splitting of read_lines over bytes that come in pieces: each whole line goes to the
+// handler as soon as its line feed is fed.
+class LineSplitter {
+public:
+    explicit LineSplitter(LineHandler on_line) : on_line_(std::move(on_line)) {}
+    void feed(const char* data, std::size_t n);
+    // At the end of the stream: a last line without a line feed.
+    void finish();
+
+private:
+    // Up to one byte beyond the limit is held, so that a carriage return that ends a line
+    // of exactly kMaxLineBytes does not count as a cut.
+    void add(const char* data, std::size_t n);
+    void deliver(bool ended_by_line_feed);
+    // Keeps the line's start, without a character that the limit would split.
+    void cut();
+
+    LineHandler on_line_;
+    std::string bytes_;
+    bool overflowed_ = false;
+};
+
+void read_lines(int fd, const LineHandler& on_line);
 
 }  // namespace orvel

@@ -230,12 +230,41 @@ Result<std::optional<ExitStatus>> Subprocess::wait_for(std::chrono::milliseconds
     }
 }
 
+Result<bool> Subprocess::await_exit(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    if (reaped_) return true;
+    while (true) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+            if (errno == EINTR) continue;
+            // Nothing is left to collect: the background reaper of the destructor is not needed.
+            reaped_ = true;
+            return err(text::os_error(errno));
+        }
+        if (info.si_pid == pid_) return true;
+        int wait_ms = -1;
+        if (deadline) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            wait_ms = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+        }
+        if (pidfd_ >= 0) {
+            pollfd p{pidfd_, POLLIN, 0};
+            ::poll(&p, 1, wait_ms);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms < 0 ? 10 : std::min(wait_ms, 10)));
+        }
+    }
+}
+
 bool Subprocess::signal_group(int sig) const { return pid_ > 0 && ::kill(-pid_, sig) == 0; }
 
-void Subprocess::kill_now() const {
+void Subprocess::signal(int sig) const {
     if (pid_ <= 0) return;
-    if (!group_leader_ || ::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
+    if (!group_leader_ || ::kill(-pid_, sig) != 0) ::kill(pid_, sig);
 }
+
+void Subprocess::kill_now() const { signal(SIGKILL); }
 
 void restore_child_signal() {
     struct sigaction dfl {};
@@ -244,68 +273,9 @@ void restore_child_signal() {
     ::sigaction(SIGCHLD, &dfl, nullptr);
 }
 
-namespace {
-
-// Keeps about the last `limit` bytes of `text`: trimmed only once it holds twice as much,
-// so that each byte is moved a bounded number of times.
-void keep_end(std::string& text, std::size_t limit, bool final) {
-    if (text.size() <= (final ? limit : 2 * limit)) return;
-    // From the start of a line, when one begins in what is kept: every trim keeps the
-    // text starting on a line, so the last one need not know of the earlier ones.
-    std::size_t cut = text.size() - limit;
-    const std::size_t nl = text.find('\n', cut);
-    if (nl != std::string::npos && nl + 1 < text.size()) cut = nl + 1;
-    text.erase(0, cut);
-}
-
-}  // namespace
-
 std::string output_limit_text(const std::filesystem::path& program, std::size_t limit) {
     return text::lossy_utf8(program.filename().string()) + "의 출력이 한도(" + text::size_text(limit) +
            ")를 넘어 실행을 멈췄습니다";
-}
-
-bool drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err, const std::optional<OutputLimits>& limits,
-                 const std::function<void()>& on_overflow) {
-    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-    std::string* sinks[2] = {&out, &err};
-    bool overflowed = false;
-    char buf[8192];
-    int open = (out_fd >= 0) + (err_fd >= 0);
-    while (open > 0) {
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-            if (n > 0) {
-                if (i == 0 && limits && static_cast<std::size_t>(n) > limits->out - out.size()) {
-                    overflowed = true;
-                    std::string().swap(out);
-                    if (on_overflow) on_overflow();
-                    // Closed rather than drained: whatever still writes there (a child
-                    // that outlived the stop) fails at once instead of running on.
-                    ::close(fds[i].fd);
-                    fds[i].fd = -1;
-                    --open;
-                    continue;
-                }
-                sinks[i]->append(buf, static_cast<std::size_t>(n));
-                if (i == 1 && limits) keep_end(err, limits->err, false);
-            } else if (n == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    for (auto& f : fds) {
-        if (f.fd >= 0) ::close(f.fd);
-    }
-    if (limits) keep_end(err, limits->err, true);
-    return !overflowed;
 }
 
 Result<Output> run_collect(SpawnSpec spec, OutputLimits limits) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/pipe_drain.hpp"
 #include "base/result.hpp"
 
 namespace orvel {
@@ -74,8 +75,14 @@ public:
     Result<ExitStatus> wait();
     // nullopt when the limit passed first; the child then keeps running.
     Result<std::optional<ExitStatus>> wait_for(std::chrono::milliseconds limit);
+    // Whether the child has ended by `deadline` (none: waits as long as it takes), leaving
+    // it unreaped: until wait() collects it, its id, and so its group's, stays its own, and
+    // signalling the group can never reach a process that took the number over.
+    Result<bool> await_exit(std::optional<std::chrono::steady_clock::time_point> deadline);
     // Signals the child's process group (the child must lead one).
     bool signal_group(int sig) const;
+    // Signals the child's group when it leads one, the child alone otherwise.
+    void signal(int sig) const;
     // SIGKILL to the child's group when it leads one, to the child alone otherwise.
     void kill_now() const;
 
@@ -101,14 +108,6 @@ struct Output {
     std::string err;
 };
 
-// What a collected run keeps. Standard output is the tool's answer, read whole: beyond its
-// limit the tool is stopped and the run fails. Standard error holds messages whose end
-// says most: only about its last `err` bytes are kept, from the start of a line.
-struct OutputLimits {
-    std::size_t out = std::size_t{64} << 10;  // a version text, a duration, a tool's remark
-    std::size_t err = std::size_t{1} << 20;
-};
-
 // The failure of a run whose standard output went beyond `limit`.
 std::string output_limit_text(const std::filesystem::path& program, std::size_t limit);
 
@@ -116,13 +115,5 @@ std::string output_limit_text(const std::filesystem::path& program, std::size_t 
 // with the system's message when the child cannot be started or waited for, and with
 // output_limit_text when its standard output goes beyond the limit.
 Result<Output> run_collect(SpawnSpec spec, OutputLimits limits = {});
-
-// Reads both pipes to their end concurrently; closes them. With `limits`, standard error
-// keeps only its end, and standard output beyond its limit empties `out`, calls
-// `on_overflow` once (to stop the tool) and is closed, so that nothing blocks on it.
-// False when standard output went beyond its limit.
-bool drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err,
-                 const std::optional<OutputLimits>& limits = std::nullopt,
-                 const std::function<void()>& on_overflow = {});
 
 }  // namespace orvel

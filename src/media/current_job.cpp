@@ -1,13 +1,15 @@
 #include "media/current_job.hpp"
 
+#include <signal.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "base/subprocess.hpp"
 #include "base/text.hpp"
+#include "base/tool_run.hpp"
 
 namespace orvel {
 namespace {
@@ -34,7 +36,6 @@ CurrentJobSlot& current_dl_pid() {
     return *slot;
 }
 
-constexpr auto kTermToKillPause = std::chrono::milliseconds(800);
 // Only a hung `kill` could keep a cancel signalling this long.
 constexpr auto kCancelSettleLimit = std::chrono::seconds(30);
 
@@ -52,20 +53,21 @@ bool with_slot(const std::function<void(CurrentJobSlot&)>& op) {
     return true;
 }
 
-// One `kill` run; `signal` is "-TERM" or "-KILL".
-Status send_to_group(std::string_view signal, std::string_view failure_prefix, std::uint32_t pid) {
+// One `kill` run, of the terminate or the kill signal.
+Status send_to_group(int signal, std::uint32_t pid) {
+    const bool term = signal == SIGTERM;
     SpawnSpec spec;
     spec.program = "kill";
     spec.search_path = true;
     // "--" ends kill's options: procps-ng 4.0 reads a bare "-1234" after the signal as
     // signal flags and signals pid -1 (every process) instead of the group.
-    spec.args = {std::string(signal), "--", "-" + std::to_string(pid)};
-    auto run = run_collect(std::move(spec));
+    spec.args = {term ? "-TERM" : "-KILL", "--", "-" + std::to_string(pid)};
+    auto run = run_tool(std::move(spec));
     if (!run) return err("kill 실행 실패: " + run.error());
-    if (run->status.success()) return {};
+    if (run->status->success()) return {};
     const std::string stderr_text = text::lossy_utf8(run->err);
     if (stderr_text.find("No such process") != std::string::npos) return {};
-    return err(std::string(failure_prefix) + std::string(text::trim(stderr_text)));
+    return err((term ? "취소 실패(TERM): " : "취소 실패(KILL): ") + std::string(text::trim(stderr_text)));
 }
 
 }  // namespace
@@ -90,9 +92,9 @@ std::optional<std::uint32_t> current_pid() {
 }
 
 Status terminate_process_tree(std::uint32_t pid) {
-    if (auto term = send_to_group("-TERM", "취소 실패(TERM): ", pid); !term) return term;
-    std::this_thread::sleep_for(kTermToKillPause);
-    return send_to_group("-KILL", "취소 실패(KILL): ", pid);
+    // The whole grace, also for a group that ended at once: the stop cannot see it end.
+    return stop_tool([pid](int signal) { return send_to_group(signal, pid); },
+                     [](std::chrono::steady_clock::time_point grace_end) { std::this_thread::sleep_until(grace_end); });
 }
 
 Result<bool> cancel_download() {
@@ -115,6 +117,15 @@ Result<bool> cancel_download() {
     current_dl_pid().cancel_settled.notify_all();
     if (!stopped) return std::move(stopped).take_error();
     return true;
+}
+
+const RunRegistration& current_job_registration() {
+    static const RunRegistration registration{[](pid_t pid) { set_current_pid(static_cast<std::uint32_t>(pid)); },
+                                              [](pid_t pid) {
+                                                  set_current_pid(std::nullopt);
+                                                  return take_confirmed_cancel(static_cast<std::uint32_t>(pid));
+                                              }};
+    return registration;
 }
 
 bool take_confirmed_cancel(std::uint32_t pid) {

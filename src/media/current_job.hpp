@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/result.hpp"
+#include "base/tool_run.hpp"
 
 namespace orvel {
 
@@ -15,13 +16,17 @@ void set_current_pid(std::optional<std::uint32_t> pid);
 // The registered id; empty when none is registered or the lock is poisoned.
 std::optional<std::uint32_t> current_pid();
 
-// Terminate signal to the process group `pid`, 800 ms pause, kill signal, through the
+// Terminate signal to the process group `pid`, the stop's grace, kill signal, through the
 // system tool `kill`. A group that is already gone counts as stopped.
 Status terminate_process_tree(std::uint32_t pid);
 
 // The `cancel_download` command: false when nothing was registered; true once the
 // registered group got both signals. Clears the slot only if it still holds the stopped id.
 Result<bool> cancel_download();
+
+// The registration of a run of a job in the slot: set right after the tool starts;
+// emptied once the run is over, answering take_confirmed_cancel.
+const RunRegistration& current_job_registration();
 
 // For a job whose registered process `pid` has ended: whether `cancel_download` stopped
 // it. When a cancel of `pid` is still signalling, waits until both signals were sent, so

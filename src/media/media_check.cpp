@@ -6,8 +6,8 @@
 
 #include "base/bounded_json.hpp"
 #include "base/text.hpp"
+#include "base/tool_run.hpp"
 #include "media/decimal.hpp"
-#include "media/limited_run.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
@@ -81,7 +81,7 @@ Result<MediaFacts> probe_media(const std::filesystem::path& ffprobe, const std::
                                std::chrono::milliseconds limit) {
     SpawnSpec spec = make_command(ffprobe);
     spec.args = probe_args(file);
-    auto run = run_collect_within(std::move(spec), limit);
+    auto run = run_tool(std::move(spec), {.limit = limit});
     if (!run) return err("ffprobe를 실행하지 못했습니다 (" + run.error() + ")");
     if (!run->status) {
         return err("ffprobe가 " + std::to_string(limit.count() / 1000) + "초 안에 파일을 읽지 못했습니다");

@@ -1,11 +1,9 @@
 #include "media/output_tail.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 #include <vector>
 
-#include "base/line_reader.hpp"
 #include "base/system_calls.hpp"
 #include "base/text.hpp"
 
@@ -27,15 +25,17 @@ const std::vector<std::string>& system_error_endings() {
 
 }  // namespace
 
-std::string collect_tail_lines(int fd, std::size_t max_lines) {
-    std::deque<std::string> kept;
-    read_lines(fd, [&](std::string_view line) {
-        kept.emplace_back(line);
-        if (kept.size() > max_lines) kept.pop_front();
-    });
+LineHandler TailLines::handler() {
+    return [this](std::string_view line) {
+        kept_.emplace_back(line);
+        if (kept_.size() > max_lines_) kept_.pop_front();
+    };
+}
+
+std::string TailLines::text() const {
     std::string out;
-    for (const auto& line : kept) {
-        if (&line != &kept.front()) out += '\n';
+    for (const auto& line : kept_) {
+        if (&line != &kept_.front()) out += '\n';
         out += line;
     }
     return out;

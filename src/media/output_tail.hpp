@@ -2,19 +2,32 @@
 // Keeping the end of a tool's error output.
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 
+#include "base/line_reader.hpp"
+
 namespace orvel {
 
-// Reads `fd` line by line (see read_lines) and returns the last `max_lines` lines joined
-// by line feeds; the empty text when nothing was read. Closes `fd`.
-std::string collect_tail_lines(int fd, std::size_t max_lines);
+// Keeps the last `max_lines` of the lines handed to it.
+class TailLines {
+public:
+    explicit TailLines(std::size_t max_lines) : max_lines_(max_lines) {}
+    // The reader of a stream, for as long as this lives.
+    LineHandler handler();
+    // The kept lines joined by line feeds; the empty text when none came.
+    std::string text() const;
 
-// yt-dlp's standard error, last 300 lines.
-inline std::string collect_download_stderr(int fd) { return collect_tail_lines(fd, 300); }
-// ffmpeg's standard error during the ProRes run, last 50 lines.
-inline std::string collect_prores_stderr(int fd) { return collect_tail_lines(fd, 50); }
+private:
+    std::size_t max_lines_;
+    std::deque<std::string> kept_;
+};
+
+// What is kept of yt-dlp's standard error during a download, and of ffmpeg's during the
+// ProRes run.
+inline constexpr std::size_t kDownloadErrorLines = 300;
+inline constexpr std::size_t kProresErrorLines = 50;
 
 // The last line of `text`: a final line feed starts no empty line, a carriage return
 // before a line feed is dropped; the empty text for the empty text.

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/app_handle.hpp"
+#include "base/line_reader.hpp"
 #include "wire/records.hpp"
 
 namespace orvel {
@@ -14,7 +15,7 @@ namespace orvel {
 std::optional<DownloadProgress> parse_progress(std::string_view line);
 
 // The download job's reader of yt-dlp's standard output: keeps the item counters of a
-// multi-item download and emits "download-progress" for every line of interest. Closes `fd`.
-void read_download_progress(int fd, const AppHandle& app);
+// multi-item download and emits "download-progress" for every line of interest.
+LineHandler read_download_progress(const AppHandle& app);
 
 }  // namespace orvel

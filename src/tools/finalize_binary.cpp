@@ -6,25 +6,25 @@
 #include <string>
 #include <string_view>
 
-#include "base/limited_run.hpp"
 #include "base/text.hpp"
+#include "base/tool_run.hpp"
 
 namespace orvel {
 namespace {
 
 // A system tool, found on PATH and run in our own group and environment, so a stop past
 // the limit reaches the tool alone.
-Result<LimitedOutput> run_system_tool(std::string_view tool, std::initializer_list<std::string> args,
-                                      std::chrono::milliseconds limit) {
+Result<ToolOutcome> run_system_tool(std::string_view tool, std::initializer_list<std::string> args,
+                                    std::chrono::milliseconds limit) {
     SpawnSpec spec;
     spec.program = std::string(tool);
     spec.search_path = true;
     spec.in = Stdio::null;
     for (const auto& a : args) spec.arg(a);
-    return run_collect_within(std::move(spec), limit, [](Subprocess& child) { stop_child(child); });
+    return run_tool(std::move(spec), {.limit = limit});
 }
 
-std::string trimmed_stderr(const LimitedOutput& o) { return std::string(text::trim(text::lossy_utf8(o.err))); }
+std::string trimmed_stderr(const ToolOutcome& o) { return std::string(text::trim(text::lossy_utf8(o.err))); }
 
 }  // namespace
 

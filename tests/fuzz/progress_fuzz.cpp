@@ -28,7 +28,7 @@ void expect_record(const DownloadProgress& p, std::string_view line) {
 }
 
 // Every payload the reader emits, each checked to be a progress record.
-std::vector<json> emitted_by(void (*reader)(int, const AppHandle&), std::string_view input) {
+std::vector<json> emitted_by(LineHandler (*reader)(const AppHandle&), std::string_view input) {
     int fds[2];
     fuzz::expect(pipe(fds) == 0, "a pipe");
     // The input is small enough for the pipe's buffer, so it is written before reading.
@@ -40,7 +40,7 @@ std::vector<json> emitted_by(void (*reader)(int, const AppHandle&), std::string_
         fuzz::expect(event == "download-progress", "the event name");
         out.push_back(fuzz::written_json(payload));
     };
-    reader(fds[0], app);
+    read_lines(fds[0], reader(app));
     return out;
 }
 

@@ -93,22 +93,24 @@ TEST(FinalizeMacBinary, MacosToolsThatCannotStart) {
 // The folder stays locked while these run, so one that hangs is stopped at its limit.
 TEST(FinalizeMacBinary, MacosToolsThatHangAreStopped) {
     using namespace std::chrono_literals;
-    for (const std::string hung : {"xattr", "codesign"}) {
-        SCOPED_TRACE(hung);
-        testing::TempDir dir, bin;
-        const auto tool = dir / "yt-dlp.tmp";
-        testing::write_file(tool, "x");
-        for (const std::string other : {"xattr", "codesign"})
-            if (other != hung) fs::copy(std::string(ORVEL_FIXTURES) + "/mac_tools/" + other, bin / other);
-        testing::write_file(bin / hung, "#!/bin/sh\necho $$ > '" + (dir / "pid").string() + "'\nexec /bin/sleep 300\n",
-                            true);
-        ScopedEnv path("PATH", bin.path().string());
-        auto r = finalize_mac_binary(os_profile(Os::macos), tool, 1s);
-        ASSERT_FALSE(r.ok());
-        EXPECT_EQ(r.error(), hung + " 실행이 1초 안에 끝나지 않아 중지했습니다");
-        const pid_t pid = static_cast<pid_t>(std::stol(testing::read_file(dir / "pid")));
-        EXPECT_NE(::kill(pid, 0), 0) << "stopped and reaped";
-    }
+    // One that ends on the terminate signal, and one that ignores it and is killed.
+    for (const std::string hang : {"exec /bin/sleep 300", "trap '' TERM; while :; do /bin/sleep 1; done"})
+        for (const std::string hung : {"xattr", "codesign"}) {
+            SCOPED_TRACE(hung + ": " + hang);
+            testing::TempDir dir, bin;
+            const auto tool = dir / "yt-dlp.tmp";
+            testing::write_file(tool, "x");
+            for (const std::string other : {"xattr", "codesign"})
+                if (other != hung) fs::copy(std::string(ORVEL_FIXTURES) + "/mac_tools/" + other, bin / other);
+            testing::write_file(bin / hung, "#!/bin/sh\necho $$ > '" + (dir / "pid").string() + "'\n" + hang + "\n",
+                                true);
+            ScopedEnv path("PATH", bin.path().string());
+            auto r = finalize_mac_binary(os_profile(Os::macos), tool, 1s);
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error(), hung + " 실행이 1초 안에 끝나지 않아 중지했습니다");
+            const pid_t pid = static_cast<pid_t>(std::stol(testing::read_file(dir / "pid")));
+            EXPECT_NE(::kill(pid, 0), 0) << "stopped and reaped";
+        }
     EXPECT_EQ(kSystemToolLimit, 60s);
 }
 

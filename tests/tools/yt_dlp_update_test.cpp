@@ -8,9 +8,11 @@
 #include <thread>
 
 #include "base/sha256.hpp"
+#include "base/tool_run.hpp"
 #include "support/event_log.hpp"
 #include "support/eventually.hpp"
 #include "support/file_server.hpp"
+#include "support/processes.hpp"
 #include "support/temp_dir.hpp"
 #include "support/zip_builder.hpp"
 #include "tools/check_binaries_ready.hpp"
@@ -330,7 +332,7 @@ std::string silent(const fs::path& pid_file) {
 bool gone(const fs::path& pid_file) {
     const std::string pid = testing::read_file(pid_file);
     if (pid.empty()) return false;
-    return testing::eventually([&] { return ::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0; });
+    return testing::eventually([&] { return !testing::running(static_cast<pid_t>(std::stol(pid))); });
 }
 
 // A program that does not tell its version is stopped, its whole process group with it,
@@ -365,6 +367,24 @@ TEST(YtDlpUpdates, VersionQueryHasATimeLimit) {
         EXPECT_EQ(setup_binaries(r.app).value(), "ok");
     }
     EXPECT_EQ(kVersionQueryLimit, 30s);
+}
+
+// A yt-dlp that ignores the terminate signal, as does the child it leaves holding its
+// output, is killed once the grace after the signal has passed: the check still answers
+// within its limit and the grace.
+TEST(YtDlpUpdates, VersionQueryThatIgnoresTermIsKilledAfterTheGrace) {
+    using namespace std::chrono_literals;
+    Release r;
+    const fs::path pids = r.data / "pids";
+    r.install("#!/bin/sh\ntrap '' TERM\necho $$ >>'" + pids.string() + "'\n(exec sleep 600) &\necho $! >>'" +
+              pids.string() + "'\nwhile :; do sleep 1; done\n");
+    const auto answer = testing::answered_within(
+        std::chrono::ceil<std::chrono::seconds>(1s + kStopGrace + 20s), [&] { return check_yt_dlp_update(r.app, 1s); },
+        [&] { testing::kill_all(testing::pids_in(pids)); });
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), "yt-dlp --version 실행이 1초 안에 끝나지 않아 중지했습니다");
+    EXPECT_EQ(testing::still_running(testing::pids_in(pids)), std::vector<pid_t>{});
+    testing::kill_all(testing::pids_in(pids));
 }
 
 // Over https the release host may redirect (as to a download mirror), but only to https:

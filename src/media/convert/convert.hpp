@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/app_handle.hpp"
+#include "base/line_reader.hpp"
 #include "base/result.hpp"
 #include "wire/records.hpp"
 
@@ -15,9 +16,10 @@ namespace orvel {
 
 // Writes "{base}.mov.part" next to `input`, renames it to "{base}.mov" when ffmpeg
 // succeeded with more than 1024 bytes, then deletes `input`. The ffmpeg run is
-// registered in the current-job slot, so it can be cancelled.
+// registered in the current-job slot, so it can be cancelled; `cancelled`, when given,
+// tells whether a cancel ended it.
 Status convert_to_prores(const AppHandle& app, const std::string& input, const std::filesystem::path& ffmpeg,
-                         std::uint64_t duration_seconds);
+                         std::uint64_t duration_seconds, bool* cancelled = nullptr);
 
 // The duration for the progress percentage: ffprobe's answer when it is a positive
 // number, else `fallback_seconds`.
@@ -27,13 +29,17 @@ double prores_duration(const std::filesystem::path& ffmpeg, const std::string& i
 // than a well-formed "out_time=H:M:S".
 std::optional<DownloadProgress> prores_progress(std::string_view line, double duration);
 
-// Reads ffmpeg's progress stream and emits a report per out_time line. Closes `fd`.
-void read_prores_progress(int fd, const AppHandle& app, double duration);
+// The reader of ffmpeg's progress stream: a report per out_time line.
+LineHandler read_prores_progress(const AppHandle& app, double duration);
 
 // Writes "{base}.gif" next to `input` and deletes `input` when ffmpeg succeeded.
-// 0 for `fps` means 15, 0 for `width` means 480.
+// 0 for `fps` means 15, 0 for `width` means 480. Registered in the current-job slot like
+// the ProRes run; `cancelled` as for convert_to_prores.
 Status convert_to_gif(const AppHandle& app, const std::string& input, const std::filesystem::path& ffmpeg,
-                      std::uint32_t fps, std::uint32_t width);
+                      std::uint32_t fps, std::uint32_t width, bool* cancelled = nullptr);
+
+// The failure of a conversion that a cancel ended.
+std::string conversion_cancelled_text(std::string_view conversion);
 
 // A "converting" report with empty speed, eta and size.
 DownloadProgress converting_report(std::string message, double percent);

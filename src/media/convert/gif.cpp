@@ -1,7 +1,9 @@
 #include <system_error>
 
 #include "base/text.hpp"
+#include "base/tool_run.hpp"
 #include "media/convert/convert.hpp"
+#include "media/current_job.hpp"
 #include "media/output_names.hpp"
 #include "media/output_tail.hpp"
 #include "media/written_file.hpp"
@@ -10,7 +12,7 @@
 namespace orvel {
 
 Status convert_to_gif(const AppHandle& app, const std::string& input, const std::filesystem::path& ffmpeg,
-                      std::uint32_t fps, std::uint32_t width) {
+                      std::uint32_t fps, std::uint32_t width, bool* cancelled) {
     emit_progress(app, converting_report("GIF 변환 중 (ffmpeg)...", 99));
     const std::filesystem::path source(input);
     const auto result = sibling_output(source, ".gif");
@@ -25,11 +27,14 @@ Status convert_to_gif(const AppHandle& app, const std::string& input, const std:
     if (over_source) spec.args.insert(spec.args.end(), {"-f", "gif"});
     spec.args.push_back(path_arg(gif));
     const FileBefore earlier = file_before(gif);
-    auto run = run_collect(std::move(spec));
+    // Cancellable like the download before it: a user who cancels now gets no file at all.
+    auto run = run_tool(std::move(spec), {.registration = &current_job_registration()});
     if (!run) return std::move(run).take_error();
-    if (!run->status.success()) {
+    if (cancelled) *cancelled = run->cancelled;
+    if (run->cancelled || !run->status->success()) {
         // What a failed run wrote is no GIF to keep; the downloaded file stays.
         remove_if_written(gif, earlier);
+        if (run->cancelled) return err(conversion_cancelled_text("GIF"));
         return err("GIF 변환 실패: " + std::string(cause_line(text::lossy_utf8(run->err))));
     }
     std::error_code ignored;

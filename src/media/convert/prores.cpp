@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <system_error>
-#include <thread>
 
 #include "base/file_io.hpp"
-#include "base/line_reader.hpp"
 #include "base/text.hpp"
+#include "base/tool_run.hpp"
 #include "media/convert/convert.hpp"
 #include "media/current_job.hpp"
 #include "media/decimal.hpp"
@@ -65,10 +64,14 @@ std::optional<DownloadProgress> prores_progress(std::string_view line, double du
     return converting_report("Premiere용 ProRes 변환 중 · " + clock_text(t), 99);
 }
 
-void read_prores_progress(int fd, const AppHandle& app, double duration) {
-    read_lines(fd, [&](std::string_view line) {
+LineHandler read_prores_progress(const AppHandle& app, double duration) {
+    return [&app, duration](std::string_view line) {
         if (auto report = prores_progress(line, duration)) emit_progress(app, *report);
-    });
+    };
+}
+
+std::string conversion_cancelled_text(std::string_view conversion) {
+    return std::string(conversion) + " 변환이 취소되었습니다";
 }
 
 double prores_duration(const std::filesystem::path& ffmpeg, const std::string& input, double fallback_seconds) {
@@ -76,7 +79,7 @@ double prores_duration(const std::filesystem::path& ffmpeg, const std::string& i
 }
 
 Status convert_to_prores(const AppHandle& app, const std::string& input, const std::filesystem::path& ffmpeg,
-                         std::uint64_t duration_seconds) {
+                         std::uint64_t duration_seconds, bool* cancelled) {
     const std::filesystem::path source(input);
     if (!entry_exists(source)) return err("변환할 원본 파일을 찾을 수 없습니다");
     const auto result = sibling_output(source, ".mov");
@@ -91,25 +94,19 @@ Status convert_to_prores(const AppHandle& app, const std::string& input, const s
     spec.args = {"-y",          "-i",   path_arg(source), "-c:v", "prores_ks", "-profile:v", "3",      "-pix_fmt",
                  "yuv422p10le", "-c:a", "pcm_s16le",      "-ar",  "48000",     "-progress",  "pipe:1", "-nostats",
                  "-f",          "mov",  path_arg(work)};
-    spec.out = Stdio::pipe;
-    spec.err = Stdio::pipe;
-    auto child = Subprocess::spawn(spec);
-    if (!child) return std::move(child).take_error();
-    set_current_pid(static_cast<std::uint32_t>(child->pid()));
-    std::jthread progress_reader(read_prores_progress, child->take_stdout(), std::cref(app), duration);
-    std::string error_text;
-    std::jthread error_reader([&, fd = child->take_stderr()] { error_text = collect_prores_stderr(fd); });
-    auto status = child->wait();
-    set_current_pid(std::nullopt);
-    progress_reader.join();
-    error_reader.join();
-    if (!status) return std::move(status).take_error();
+    TailLines error_lines(kProresErrorLines);
+    auto run = run_tool(std::move(spec), {.registration = &current_job_registration(),
+                                          .out_lines = read_prores_progress(app, duration),
+                                          .err_lines = error_lines.handler()});
+    if (!run) return std::move(run).take_error();
+    if (cancelled) *cancelled = run->cancelled;
 
     const auto size = std::filesystem::file_size(work, ignored);
     const bool written = !ignored && size > 1024;
-    if (!status->success() || !written) {
+    if (run->cancelled || !run->status->success() || !written) {
         std::filesystem::remove(work, ignored);
-        return err("ProRes 변환 실패 (원본 파일은 그대로 남아 있음): " + std::string(cause_line(error_text)));
+        if (run->cancelled) return err(conversion_cancelled_text("ProRes"));
+        return err("ProRes 변환 실패 (원본 파일은 그대로 남아 있음): " + std::string(cause_line(error_lines.text())));
     }
     // No removal of an older result first: the rename replaces it in one step, so a
     // rename that fails leaves it in place.

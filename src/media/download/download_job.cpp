@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <system_error>
-#include <thread>
 
 #include "base/file_io.hpp"
 #include "base/text.hpp"
+#include "base/tool_run.hpp"
 #include "media/convert/convert.hpp"
 #include "media/current_job.hpp"
 #include "media/download/deliver_files.hpp"
@@ -93,25 +93,15 @@ Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const fs::path& yt_dlp, std::v
     SpawnSpec spec = make_command(yt_dlp);
     spec.args = std::move(args);
     spec.cwd = job;
-    spec.out = Stdio::pipe;
-    spec.err = Stdio::pipe;
-    auto child = Subprocess::spawn(spec);
-    if (!child) return std::move(child).take_error();
-    set_current_pid(static_cast<std::uint32_t>(child->pid()));
-    std::jthread progress_reader(read_download_progress, child->take_stdout(), std::cref(app));
+    TailLines error_lines(kDownloadErrorLines);
+    auto ran = run_tool(std::move(spec), {.registration = &current_job_registration(),
+                                          .out_lines = read_download_progress(app),
+                                          .err_lines = error_lines.handler()});
+    if (!ran) return std::move(ran).take_error();
     YtDlpRun run;
-    std::jthread error_reader([&run, fd = child->take_stderr()] { run.error_text = collect_download_stderr(fd); });
-    auto status = child->wait();
-    // Emptied also when the wait failed: the id may no longer name yt-dlp, and a cancel
-    // must not signal whatever group takes it over.
-    set_current_pid(std::nullopt);
-    // The readers end when every holder of the pipes (yt-dlp's own ffmpeg too) has closed
-    // them, so they can outlast yt-dlp; none of their reports may follow later ones.
-    progress_reader.join();
-    error_reader.join();
-    run.cancelled = take_confirmed_cancel(static_cast<std::uint32_t>(child->pid()));
-    if (!status) return std::move(status).take_error();
-    run.status = *status;
+    run.status = *ran->status;
+    run.cancelled = ran->cancelled;
+    run.error_text = error_lines.text();
     run.reported = read_reported_files(fp_file);
     remove_quietly(fp_file);
     return run;
@@ -168,7 +158,8 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         job.keep_for_retry();
         return std::move(run).take_error();
     }
-    if (!run->status.success()) {
+    // A cancel that came as yt-dlp was ending has still answered true: the job ends with it.
+    if (run->cancelled || !run->status.success()) {
         // A full temporary folder must not stay full of this run's partial files; the
         // cancel promised to tidy up what the download had begun; other failures leave
         // the partial files for yt-dlp to resume (a folder left empty goes).
@@ -201,8 +192,15 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     for (auto& source : *finals) {
         if (!premiere && !is_gif) break;
         const fs::path result = sibling_output(source.path, premiere ? ".mov" : ".gif");
-        Status conversion = premiere ? convert_to_prores(app, source.path.string(), *ffmpeg, opts.duration_seconds)
-                                     : convert_to_gif(app, source.path.string(), *ffmpeg, opts.gif_fps, opts.gif_width);
+        bool cancelled = false;
+        Status conversion =
+            premiere ? convert_to_prores(app, source.path.string(), *ffmpeg, opts.duration_seconds, &cancelled)
+                     : convert_to_gif(app, source.path.string(), *ffmpeg, opts.gif_fps, opts.gif_width, &cancelled);
+        if (cancelled) {
+            // The user asked for nothing of this job: the save folder stays as it was.
+            job.remove_all();
+            return std::move(conversion).take_error();
+        }
         if (!conversion) {
             // The downloads stay the user's, as the message says, with what was converted
             // before; they are checked like any other.

@@ -1,7 +1,7 @@
 #include <charconv>
+#include <memory>
 #include <string>
 
-#include "base/line_reader.hpp"
 #include "base/regex.hpp"
 #include "media/progress.hpp"
 
@@ -16,26 +16,31 @@ std::uint32_t parse_u32_or_zero(std::string_view digits) {
 
 }  // namespace
 
-void read_download_progress(int fd, const AppHandle& app) {
-    const Regex item_pattern(R"(Downloading item (\d+) of (\d+))");
-    std::uint32_t current_part = 0;
-    std::uint32_t total_parts = 0;
-    read_lines(fd, [&](std::string_view line) {
+LineHandler read_download_progress(const AppHandle& app) {
+    struct Parts {
+        Regex item_pattern{R"(Downloading item (\d+) of (\d+))"};
+        std::uint32_t current_part = 0;
+        std::uint32_t total_parts = 0;
+    };
+    // Shared, since a handler is copied into the run that reads with it.
+    auto parts = std::make_shared<Parts>();
+    return [&app, parts](std::string_view line) {
+        Parts& p = *parts;
         std::optional<DownloadProgress> report;
-        if (auto m = item_pattern.search(line)) {
-            current_part = parse_u32_or_zero((*m)[1]);
-            total_parts = parse_u32_or_zero((*m)[2]);
+        if (auto m = p.item_pattern.search(line)) {
+            p.current_part = parse_u32_or_zero((*m)[1]);
+            p.total_parts = parse_u32_or_zero((*m)[2]);
             report.emplace();
             report->status = "downloading";
-            report->message = "파트 " + std::to_string(current_part) + "/" + std::to_string(total_parts) + " 시작";
+            report->message = "파트 " + std::to_string(p.current_part) + "/" + std::to_string(p.total_parts) + " 시작";
         } else {
             report = parse_progress(line);
         }
         if (!report) return;
-        report->current_part = current_part;
-        report->total_parts = total_parts;
+        report->current_part = p.current_part;
+        report->total_parts = p.total_parts;
         app.emit("download-progress", wire::to_json(*report));
-    });
+    };
 }
 
 }  // namespace orvel

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/tool_run.hpp"
 #include "media/decimal.hpp"
-#include "media/limited_run.hpp"
 #include "media/media_check.hpp"
 #include "tools/tools_dir.hpp"
 
@@ -17,7 +17,7 @@ std::optional<double> largest_keyframe_gap(const std::filesystem::path& ffprobe,
                  // "file:" keeps a name from being read as another protocol or as an option.
                  "-i", "file:" + file.string()};
     // About twenty bytes a packet: hours of a cut at 60 frames a second.
-    auto run = run_collect_within(std::move(spec), kMediaProbeLimit, {.out = std::size_t{32} << 20});
+    auto run = run_tool(std::move(spec), {.limit = kMediaProbeLimit, .collect = {.out = std::size_t{32} << 20}});
     if (!run || !run->status || !run->status->success()) return std::nullopt;
     std::optional<double> previous;
     double largest = 0;

@@ -5,6 +5,7 @@
 
 #include "base/bounded_json.hpp"
 #include "base/text.hpp"
+#include "base/tool_run.hpp"
 #include "media/output_tail.hpp"
 #include "media/probe/formats.hpp"
 #include "media/probe/simplify_codec.hpp"
@@ -78,9 +79,9 @@ Result<VideoInfo> get_video_info(const AppHandle& app, const std::string& url) {
     SpawnSpec spec = make_command(*yt_dlp);
     // "--" keeps a URL that begins with "-" from being read as an option.
     spec.args = {"-j", "--no-warnings", "--no-playlist", "--", url};
-    auto run = run_collect(std::move(spec), kProbeOutputLimits);
+    auto run = run_tool(std::move(spec), {.collect = kProbeOutputLimits});
     if (!run) return std::move(run).take_error();
-    if (!run->status.success()) return err(std::string(tool_error_text(text::trim(text::lossy_utf8(run->err)))));
+    if (!run->status->success()) return err(std::string(tool_error_text(text::trim(text::lossy_utf8(run->err)))));
     const std::string out = text::lossy_utf8(run->out);
     const auto line = first_json_line(out);
     if (!line) return err("엔진이 영상 정보를 반환하지 않았습니다");

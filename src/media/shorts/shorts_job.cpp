@@ -3,15 +3,14 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <future>
 #include <nlohmann/json.hpp>
 
 #include "base/bounded_json.hpp"
 #include "base/text.hpp"
+#include "base/tool_run.hpp"
 #include "media/current_job.hpp"
 #include "media/download/deliver_files.hpp"
 #include "media/folder_message.hpp"
-#include "media/limited_run.hpp"
 #include "media/media_check.hpp"
 #include "media/output_tail.hpp"
 #include "media/probe/video_info.hpp"
@@ -68,7 +67,7 @@ Result<json> probe_video(const Tools& tools, const std::string& cookies, const s
                          std::chrono::milliseconds limit) {
     SpawnSpec spec = make_command(tools.yt_dlp);
     spec.args = probe_args(cookies, url);
-    auto run = run_collect_within(std::move(spec), limit, kProbeOutputLimits);
+    auto run = run_tool(std::move(spec), {.limit = limit, .collect = kProbeOutputLimits});
     if (!run) return std::move(run).take_error();
     if (!run->status) return err("영상 정보 가져오기 60초 초과");
     if (!run->status->success()) {
@@ -103,37 +102,21 @@ Result<fs::path> download_source(const AppHandle& app, const Tools& tools, const
     const std::string dir_text = text::is_valid_utf8(tools.ffmpeg_dir.string()) ? tools.ffmpeg_dir.string() : "";
     SpawnSpec spec = make_command(tools.yt_dlp);
     spec.args = source_download_args(dir_text, path_text(source), cookies, opts.url);
-    spec.out = Stdio::pipe;
-    spec.err = Stdio::pipe;
-    auto child = Subprocess::spawn(spec);
-    if (!child) return std::move(child).take_error();
-
-    set_current_pid(static_cast<std::uint32_t>(child->pid()));
-    auto progress =
-        std::async(std::launch::async, [&app, fd = child->take_stdout()] { read_source_progress(fd, app); });
-    auto errors = std::async(std::launch::async, [fd = child->take_stderr()] { return collect_error_lines(fd); });
-
-    auto waited = child->wait_for(limit);
-    set_current_pid(std::nullopt);
-    if (waited && !*waited) stop_tool(*child);
-
-    progress.wait();
     std::string error_lines;
-    try {
-        error_lines = errors.get();
-    } catch (...) {
-        // A reader that did not finish normally leaves the text empty.
-    }
-
+    auto run = run_tool(std::move(spec), {.limit = limit,
+                                          .registration = &current_job_registration(),
+                                          .out_lines = read_source_progress(app),
+                                          .err_lines = collect_error_lines(error_lines)});
     // A failed wait says nothing of the download: the source is left for the next sweep.
-    if (!waited) return std::move(waited).take_error();
-    const auto& status = *waited;
+    if (!run) return std::move(run).take_error();
+    const auto& status = run->status;
     if (!status) {
         remove_quietly(source);
         const auto minutes = std::chrono::duration_cast<std::chrono::seconds>(limit).count() / 60;
         return err("원본 다운로드 " + std::to_string(minutes) + "분 초과 (네트워크/yt-dlp 응답 없음)");
     }
-    if (!status->success()) {
+    // A cancel that came as yt-dlp was ending has still answered true: the job ends with it.
+    if (run->cancelled || !status->success()) {
         remove_quietly(source);
         if (says_disk_full(error_lines)) return err(temp_full_text(app.temp_dir));
         const std::string last(last_line(error_lines));
@@ -184,7 +167,7 @@ Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOption
         const fs::path clip = work_dir / clip_file_name(clip_title, i);
         SpawnSpec spec = make_command(tools.ffmpeg);
         spec.args = clip_args(range, path_text(source.file), layout, path_text(clip));
-        auto run = run_collect_within(std::move(spec), limit);
+        auto run = run_tool(std::move(spec), {.limit = limit});
         if (!run) return std::move(run).take_error();
         if (!run->status) return err("쇼츠 " + of + " ffmpeg 변환 5분 초과");
         if (!run->status->success()) {

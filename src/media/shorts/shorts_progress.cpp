@@ -35,13 +35,13 @@ DownloadProgress source_progress_report(const DownloadProgress& line) {
     return r;
 }
 
-void read_source_progress(int fd, const AppHandle& app) {
-    read_lines(fd, [&](std::string_view line) {
+LineHandler read_source_progress(const AppHandle& app) {
+    return [&app](std::string_view line) {
         const auto parsed = parse_progress(line);
         if (!parsed) return;
         const auto r = source_progress_report(*parsed);
         emit_shorts_progress(app, r.status, r.message, r.speed, r.eta, r.percent, r.total_size);
-    });
+    };
 }
 
 }  // namespace orvel

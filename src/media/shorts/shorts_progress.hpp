@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/app_handle.hpp"
+#include "base/line_reader.hpp"
 #include "wire/records.hpp"
 
 namespace orvel {
@@ -17,8 +18,7 @@ void emit_shorts_progress(const AppHandle& app, std::string_view status, std::st
 // The report for one parsed yt-dlp line: yt-dlp's 0..100 scaled into 5..50 of the job.
 DownloadProgress source_progress_report(const DownloadProgress& line);
 
-// Reads yt-dlp's standard output to its end, emitting one report per progress line.
-// Closes `fd`.
-void read_source_progress(int fd, const AppHandle& app);
+// The reader of yt-dlp's standard output: one report per progress line.
+LineHandler read_source_progress(const AppHandle& app);
 
 }  // namespace orvel

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "base/line_reader.hpp"
 #include "base/text.hpp"
 
 namespace orvel {
@@ -36,14 +35,12 @@ std::optional<fs::path> find_source_temp_file(const fs::path& folder, pid_t pid)
     return found;
 }
 
-std::string collect_error_lines(int fd) {
-    std::string kept;
-    read_lines(fd, [&](std::string_view line) {
+LineHandler collect_error_lines(std::string& kept) {
+    return [&kept](std::string_view line) {
         if (line.find("ERROR") == std::string_view::npos) return;
         if (!kept.empty()) kept += '\n';
         kept += line;
-    });
-    return kept;
+    };
 }
 
 }  // namespace orvel

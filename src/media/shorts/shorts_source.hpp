@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "base/line_reader.hpp"
+
 namespace orvel {
 
 inline constexpr std::string_view kSourcePrefix = "orvelshorts_src_";
@@ -19,8 +21,8 @@ std::string source_file_name(pid_t pid);
 // followed by `pid` in decimal; nullopt when none matches or the folder cannot be listed.
 std::optional<std::filesystem::path> find_source_temp_file(const std::filesystem::path& folder, pid_t pid);
 
-// Reads yt-dlp's standard error to its end and returns the lines that contain "ERROR",
-// joined by line feeds. Closes `fd`.
-std::string collect_error_lines(int fd);
+// The reader of yt-dlp's standard error: adds each line that contains "ERROR" to `kept`,
+// joined by line feeds.
+LineHandler collect_error_lines(std::string& kept);
 
 }  // namespace orvel

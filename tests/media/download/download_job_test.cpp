@@ -18,6 +18,8 @@
 #include "media/probe/video_info.hpp"
 #include "media/shorts/shorts_job.hpp"
 #include "support/eventually.hpp"
+#include "support/gate.hpp"
+#include "support/processes.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
@@ -413,6 +415,93 @@ TEST_F(DownloadJob, CancelStopsAYtDlpThatIgnoresTerm) {
     EXPECT_EQ(current_pid(), std::nullopt);
     EXPECT_TRUE(std::filesystem::is_empty(out));
     EXPECT_TRUE(temp_is_empty());
+}
+
+// A cancel during a conversion leaves the save folder as it was: the download that was to
+// be converted does not reach it in the result's place.
+TEST_F(DownloadJob, CancelDuringAConversionSavesNothing) {
+    const struct {
+        const char* format_id;
+        const char* error;
+    } cases[] = {
+        {"premiere-720", "ProRes 변환이 취소되었습니다"},
+        {"gif", "GIF 변환이 취소되었습니다"},
+    };
+    write_file(out / "earlier.mp4", "the user's");
+    tools.script("ffmpeg", "hold", "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format_id);
+        downloads("v.mp4", c.format_id);
+        std::filesystem::remove(tools.bins() / "ffmpeg.holding");
+        Result<std::string> result = std::string();
+        std::thread job([&] { result = run(options(c.format_id)); });
+        // Cancelled only once ffmpeg ignores TERM, so that the kill signal is what ends it.
+        ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(tools.bins() / "ffmpeg.holding"); }));
+        auto cancelled = cancel_download();
+        // A cancel that missed would leave ffmpeg waiting for ever.
+        if (!cancelled.ok() || !*cancelled) testing::kill_all(testing::pids_in(tools.bins() / "ffmpeg.pids"));
+        job.join();
+        ASSERT_TRUE(cancelled.ok()) << cancelled.error();
+        EXPECT_TRUE(*cancelled);
+        EXPECT_EQ(result.error(), c.error);
+        EXPECT_EQ(names_in(out), std::set<std::string>{"earlier.mp4"});
+        EXPECT_EQ(testing::read_file(out / "earlier.mp4"), "the user's");
+        EXPECT_TRUE(temp_is_empty());
+        EXPECT_EQ(current_pid(), std::nullopt);
+    }
+}
+
+// A registered run stays cancellable after the tool's own process has ended, while its
+// last output is still being read: the cancel answers true and the job ends with it.
+TEST_F(DownloadJob, CancelWhileTheLastOutputIsReadEndsTheJob) {
+    const struct {
+        const char* format_id;
+        const char* tool;
+        const char* line;
+        const char* report;  // in the report that the line gives
+        const char* error;
+    } cases[] = {
+        {"mp4-720", "yt-dlp", "[download]  50.0% of 10.00MiB at 1.00MiB/s ETA 00:05\n", "\"downloading\"",
+         "다운로드 실패 (출력 없음)"},
+        {"premiere-720", "ffmpeg", "out_time=00:00:01.000000\n", "ProRes 변환 중", "ProRes 변환이 취소되었습니다"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        testing::FakeTools fresh;
+        for (const char* t : {"yt-dlp", "ffmpeg", "ffprobe"}) fresh.install(t);
+        fresh.script("ffprobe", "json", testing::kPlayable);
+        AppHandle job_app = fresh.app();
+        const auto o = [&] {
+            auto opts = options(c.format_id);
+            opts.output_dir = (fresh.dir / "out").string();
+            return opts;
+        }();
+        const auto file = job_folder_path(job_app.temp_dir, o) / kJobOutputDir / "v.mp4";
+        fresh.script("yt-dlp", "creates", std::string(kJobOutputDir) + "/v.mp4\n");
+        fresh.script("yt-dlp", "final", "mp4a.40.2\t" + file.string() + "\n");
+        fresh.script("ffmpeg", "bytes", "2048");
+        fresh.script(c.tool, "stdout", c.line);
+        // The report of the tool's last line is held until the test has cancelled.
+        testing::Gate gate;
+        job_app.on_emit = [&](std::string_view, const std::string& payload) {
+            if (payload.find(c.report) != std::string::npos) gate.pass();
+        };
+        Result<std::string> result = std::string();
+        std::thread job([&] { result = download_video(job_app, o); });
+        ASSERT_TRUE(testing::eventually([&] { return gate.reached(); }));
+        const auto pids = testing::pids_in(fresh.bins() / (std::string(c.tool) + ".pids"));
+        ASSERT_FALSE(pids.empty());
+        ASSERT_TRUE(testing::eventually([&] { return !testing::running(pids.front()); }));
+        auto cancelled = cancel_download();
+        gate.open();
+        job.join();
+        ASSERT_TRUE(cancelled.ok()) << cancelled.error();
+        EXPECT_TRUE(*cancelled);
+        EXPECT_EQ(result.error(), c.error);
+        EXPECT_TRUE(std::filesystem::is_empty(fresh.dir / "out"));
+        EXPECT_TRUE(std::filesystem::is_empty(fresh.dir / "tmp"));
+        EXPECT_EQ(current_pid(), std::nullopt);
+    }
 }
 
 }  // namespace

@@ -212,7 +212,9 @@ TEST(ShortsSource, CollectErrorLinesKeepsLinesWithErrorInOrder) {
         (void)!write(fd, text.data(), text.size());
         close(fd);
     });
-    EXPECT_EQ(collect_error_lines(fds[0]), "ERROR: first\n[x] ERROR in the middle\nlast ERROR without newline");
+    std::string kept;
+    read_lines(fds[0], collect_error_lines(kept));
+    EXPECT_EQ(kept, "ERROR: first\n[x] ERROR in the middle\nlast ERROR without newline");
     writer.join();
 }
 

@@ -17,6 +17,8 @@
 #include "media/current_job.hpp"
 #include "media/folder_message.hpp"
 #include "support/eventually.hpp"
+#include "support/gate.hpp"
+#include "support/processes.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/tools_dir.hpp"
 
@@ -123,23 +125,7 @@ protected:
 
     // True once no live process is left in the group that the tool of `kind` led.
     bool group_gone(const std::string& kind) const {
-        const std::string pgid = read_file(bin() / (kind + ".pid"));
-        const pid_t group = std::stoi(pgid);
-        return orvel::testing::eventually([group] {
-            bool alive = false;
-            for (const auto& e : fs::directory_iterator("/proc")) {
-                std::ifstream stat(e.path() / "stat");
-                std::string s;
-                if (!std::getline(stat, s)) continue;
-                // pid (comm) state ppid pgrp ...; comm may hold spaces, so read after ')'.
-                std::istringstream rest(s.substr(s.rfind(')') + 2));
-                char state = 0;
-                pid_t ppid = 0, pgrp = 0;
-                rest >> state >> ppid >> pgrp;
-                alive = alive || (pgrp == group && state != 'Z');
-            }
-            return !alive;
-        });
+        return orvel::testing::group_gone(std::stoi(read_file(bin() / (kind + ".pid"))));
     }
 
     TempDir data, tmp, out;
@@ -835,6 +821,24 @@ TEST_F(ShortsJob, ClipTimeLimitStopsTheGroupAndRemovesTheSource) {
     EXPECT_TRUE(fs::is_empty(out.path()));  // the stopped clip is no clip
 }
 
+// Each of the job's tools leaves behind a child that holds its output: the job still
+// answers, long before the child would let go, and stops every one of them.
+TEST_F(ShortsJob, ToolsThatLeaveChildrenHoldingTheirOutput) {
+    for (const std::string kind : {"probe", "download", "ffmpeg", "ffprobe"}) {
+        SCOPED_TRACE(kind);
+        set(kind + ".stray", "");
+        const auto pids = [&] { return orvel::testing::pids_in(bin() / (kind + ".pids")); };
+        const auto result = orvel::testing::answered_within(
+            std::chrono::seconds(60), [this] { return run(); }, [&] { orvel::testing::kill_all(pids()); });
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(*result, "3개 생성");
+        EXPECT_FALSE(pids().empty());
+        EXPECT_EQ(orvel::testing::still_running(pids()), std::vector<pid_t>{});
+        orvel::testing::kill_all(pids());
+        fs::remove(bin() / (kind + ".stray"));
+    }
+}
+
 TEST_F(ShortsJob, CancelDuringSourceDownloadFailsTheJob) {
     set("download.sleep", "30");
     std::thread canceller([this] {
@@ -851,6 +855,29 @@ TEST_F(ShortsJob, CancelDuringSourceDownloadFailsTheJob) {
     EXPECT_EQ(result.error(), "원본 다운로드 실패: 엔진 종료 코드 비정상");
     EXPECT_TRUE(tmp_entries().empty());  // the partial file too
     EXPECT_TRUE(group_gone("download"));
+}
+
+// The source download stays cancellable after yt-dlp's own process has ended, while its
+// last line is still being read: the cancel answers true and the job ends there.
+TEST_F(ShortsJob, CancelWhileTheSourcesLastOutputIsReadEndsTheJob) {
+    set("download.out", "[download]  10.0% of 10.00MiB at 1.00MiB/s ETA 00:09\n");
+    orvel::testing::Gate gate;
+    app.on_emit = [&](std::string_view, const std::string& payload) {
+        if (payload.find("원본 다운로드 ·") != std::string::npos) gate.pass();
+    };
+    Result<std::string> result = std::string();
+    std::thread job([&] { result = run(); });
+    ASSERT_TRUE(orvel::testing::eventually([&] { return gate.reached(); }));
+    const pid_t yt_dlp = std::stoi(read_file(bin() / "download.pid"));
+    ASSERT_TRUE(orvel::testing::eventually([&] { return !orvel::testing::running(yt_dlp); }));
+    const auto cancelled = cancel_download();
+    gate.open();
+    job.join();
+    ASSERT_TRUE(cancelled.ok()) << cancelled.error();
+    EXPECT_TRUE(*cancelled);
+    EXPECT_EQ(result.error(), "원본 다운로드 실패: 엔진 종료 코드 비정상");
+    EXPECT_TRUE(calls("ffmpeg").empty());
+    EXPECT_TRUE(tmp_entries().empty());
 }
 
 TEST_F(ShortsJob, CancelDuringProbeOrClipFindsNothingToStop) {
