@@ -319,9 +319,9 @@ TEST_F(ShortsEndToEnd, FullTemporaryFolder) {
     EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
-// Clips into a folder that is full: each clip is made beside the source and only then put
-// into the folder, so the job says the folder took no clip and leaves nothing there, not
-// even a clip half-written; the source goes with the job's folder.
+// Clips into a folder that is full: the clips are made beside the source and only then put
+// into the folder, so the job names the full folder and leaves nothing there, not even a
+// clip half-written; the source goes with the job's folder.
 TEST_F(ShortsEndToEnd, FullFolder) {
     const orvel::testing::SmallTmpfs disk("4m");
     if (!disk.mounted()) GTEST_SKIP() << disk.reason();
@@ -331,9 +331,8 @@ TEST_F(ShortsEndToEnd, FullFolder) {
     fs::create_symlink("/usr/bin/yt-dlp", bin() / "yt-dlp");
     const auto result = generate_shorts(app, {url, folder.string(), 3, 5, "center", ""});
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().starts_with("쇼츠 1/3 파일을 저장 폴더로 옮기지 못했습니다: " + folder.string()))
-        << result.error();
-    EXPECT_TRUE(result.error().ends_with("(No space left on device (os error 28))")) << result.error();
+    EXPECT_EQ(result.error(), "쇼츠 파일을 저장 폴더로 옮기지 못해 저장 폴더는 받기 전 그대로입니다. " +
+                                  folder_error_text(FolderRole::save, folder, ENOSPC));
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
