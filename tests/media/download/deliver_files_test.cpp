@@ -16,6 +16,7 @@
 #include <csignal>
 #include <set>
 
+#include "support/file_mode.hpp"
 #include "support/small_tmpfs.hpp"
 #include "support/temp_dir.hpp"
 
@@ -25,6 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::write_file;
+using testing::mode_of;
+using testing::Umask;
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> names;
@@ -144,18 +147,6 @@ TEST(DeliverFiles, StaleStagingFilesOfOursGo) {
     remove_stale_staging(f.out);
     EXPECT_TRUE(fs::exists(fresh));
 }
-
-int mode_of(const fs::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
-
-// The umask for one test, put back after it.
-struct Umask {
-    mode_t before;
-    explicit Umask(mode_t mask) : before(::umask(mask)) {}
-    ~Umask() { ::umask(before); }
-};
 
 // A default ACL of owner rw, group rw, others r on `dir`, in the kernel's own form: a new
 // file there is then 0664 whatever the umask says. False where the file system has none.
