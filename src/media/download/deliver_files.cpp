@@ -111,10 +111,10 @@ int stage(const fs::path& from, const fs::path& dir, mode_t mode, Staged& s, Lin
         }
         if (link(from.c_str(), s.tmp.c_str()) == 0) {
             s.lock = lock_name(s.tmp);
-            if ((s.lock >= 0 ? ::fchmod(s.lock, mode) : ::chmod(s.tmp.c_str(), mode)) == 0) return 0;
-            const int e = errno;
-            ::unlink(s.tmp.c_str());
-            return e;
+            // A file system that keeps no modes of its own (a share, say) refuses the change
+            // and shows every file alike: the file is then as any other there.
+            if (s.lock >= 0) ::fchmod(s.lock, mode);
+            return 0;
         }
         const int e = errno;
         if (e == EEXIST) continue;
