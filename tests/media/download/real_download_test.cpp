@@ -157,6 +157,25 @@ TEST_F(RealTools, EveryVideoOfAPostIsConverted) {
         EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));
     }
     EXPECT_EQ(codec_of(out / "second video.mov", "v:0"), "prores");
+
+    // The first GIF would replace the user's own, the second cannot be placed (a folder has
+    // its name): the user's GIF is there again and the answer says the folder is as it was.
+    fs::remove_all(out);
+    testing::write_file(out / "first video.gif", "the user's GIF");
+    testing::write_file(out / "second video.gif" / "inside", "the user's folder");
+    auto r = download_video(app, options("gif", "post"));
+    EXPECT_EQ(r ? "ok" : r.error(), "받은 파일을 저장 폴더로 옮기지 못해 저장 폴더는 받기 전 그대로입니다. " +
+                                        (out / "second video.gif").string() + " (Is a directory (os error 21))");
+    EXPECT_EQ(files_in_out(), (std::vector<std::string>{"first video.gif", "second video.gif"}));
+    EXPECT_EQ(testing::read_file(out / "first video.gif"), "the user's GIF");
+    EXPECT_EQ(testing::read_file(out / "second video.gif" / "inside"), "the user's folder");
+    // Once the name is free, both are saved.
+    fs::remove_all(out / "second video.gif");
+    r = download_video(app, options("gif", "post"));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(files_in_out(), (std::vector<std::string>{"first video.gif", "second video.gif"}));
+    EXPECT_EQ(testing::read_file(out / "first video.gif").substr(0, 6), "GIF89a");
+    EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));
 }
 
 // A small tmpfs, mounted for the test and gone with it.
