@@ -111,7 +111,7 @@ void random_bytes(std::span<unsigned char> bytes) {
 
 int open_unnamed_file([[maybe_unused]] const fs::path& dir) {
 #if ORVEL_LINUX_CALLS
-    return ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    return ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
 #else
     errno = EOPNOTSUPP;
     return -1;

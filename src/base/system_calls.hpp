@@ -33,8 +33,9 @@ int process_exit_fd(pid_t pid);
 // Fills `bytes` with random bytes from the system, good for names nobody can foresee.
 void random_bytes(std::span<unsigned char> bytes);
 
-// An open, nameless file in `dir` (mode 0600), gone by itself when closed unless it is
-// named first; -1 with errno set where the file system or the system makes none.
+// An open, nameless file in `dir`, given the mode a new file gets there (0666 under the
+// umask and the folder's default ACL), gone by itself when closed unless it is named first;
+// -1 with errno set where the file system or the system makes none.
 int open_unnamed_file(const std::filesystem::path& dir);
 // Gives the unnamed file `fd` the name `path`, which must be free: 0 or the system's error
 // number.

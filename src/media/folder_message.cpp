@@ -1,5 +1,7 @@
 #include "media/folder_message.hpp"
 
+#include <sys/statvfs.h>
+
 #include <cerrno>
 #include <string_view>
 
@@ -8,7 +10,6 @@
 namespace orvel {
 namespace {
 
-// What the user can do about the common causes; the system's text follows for the rest.
 // What the user can do about the common causes; the system's text follows for the rest.
 // "@" stands for the folder's name.
 std::string_view cause_of(int error_number) {
@@ -55,6 +56,16 @@ std::string temp_full_text(const std::filesystem::path& temp_dir) {
 bool says_disk_full(std::string_view tool_error) {
     return tool_error.find("[Errno 28]") != std::string_view::npos ||
            tool_error.find("No space left on device") != std::string_view::npos;
+}
+
+bool folder_is_full(const std::filesystem::path& dir) {
+    // A tool stops at the first write that does not fit: what is left then is less than
+    // one of its buffers, far below this.
+    constexpr unsigned long long kRoomForAWrite = 1 << 20;
+    struct statvfs fs {};
+    if (::statvfs(dir.c_str(), &fs) != 0) return false;
+    const bool no_inodes = fs.f_files > 0 && fs.f_favail == 0;
+    return no_inodes || static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < kRoomForAWrite;
 }
 
 }  // namespace orvel

@@ -20,4 +20,9 @@ std::string temp_full_text(const std::filesystem::path& temp_dir);
 // library's words).
 bool says_disk_full(std::string_view tool_error);
 
+// True when the file system of `dir` has no room left for anything a tool would write
+// there: a failed merge or conversion says so only in its own words ("Conversion failed!"),
+// or not at all.
+bool folder_is_full(const std::filesystem::path& dir);
+
 }  // namespace orvel

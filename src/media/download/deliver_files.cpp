@@ -13,6 +13,7 @@
 
 #include "base/system_calls.hpp"
 #include "base/text.hpp"
+#include "media/folder_message.hpp"
 
 namespace orvel {
 namespace {
@@ -29,6 +30,12 @@ struct Staged {
     bool replace = false;
     bool placed = false;
     int lock = -1;  // held on the staged file until it is placed or taken back
+    // The file `dest` held before a replacing file, under a staging name until the whole
+    // delivery holds; a second name of it, or (without hard links) its only one once moved.
+    fs::path earlier;
+    bool move_earlier = false;   // no hard links: moved to `earlier` when this is placed
+    bool earlier_moved = false;  // and now it is
+    int earlier_lock = -1;
 };
 
 bool name_taken(const fs::path& p) {
@@ -82,10 +89,11 @@ int unnamed_file(const fs::path& dir) {
 }
 
 // Makes `s.tmp` a fresh staging file holding `from` and locks it. A hard link costs nothing
-// where both folders share a file system that has them; elsewhere a copy, which a full disk
-// ends part-way, made unnamed where it can be. A staging name that is taken is given up for
-// another.
-int stage(const fs::path& from, const fs::path& dir, Staged& s, LinkCall link) {
+// where both folders share a file system that has them, and is given `mode`, the mode a new
+// file gets in `dir` (a copy is made so and gets it by itself); elsewhere a copy, which a
+// full disk ends part-way, made unnamed where it can be. A staging name that is taken is
+// given up for another.
+int stage(const fs::path& from, const fs::path& dir, mode_t mode, Staged& s, LinkCall link) {
     int copied_fd = -1;
     for (int attempt = 0; attempt < 16; ++attempt) {
         s.tmp = staging_name(dir);
@@ -99,6 +107,9 @@ int stage(const fs::path& from, const fs::path& dir, Staged& s, LinkCall link) {
         }
         if (link(from.c_str(), s.tmp.c_str()) == 0) {
             s.lock = lock_name(s.tmp);
+            // A file system that keeps no modes of its own (a share, say) refuses the change
+            // and shows every file alike: the file is then as any other there.
+            if (s.lock >= 0) ::fchmod(s.lock, mode);
             return 0;
         }
         const int e = errno;
@@ -126,10 +137,42 @@ int stage(const fs::path& from, const fs::path& dir, Staged& s, LinkCall link) {
     return EEXIST;
 }
 
+// Gives the file that a replacing `s` is to take the place of a second name, so that a
+// delivery taken back can put it back. Without hard links it is moved there only when `s`
+// is placed.
+int keep_earlier(const fs::path& dir, Staged& s, LinkCall link) {
+    struct stat st {};
+    if (::lstat(s.dest.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode)) return 0;  // a rename over it fails, and nothing is lost
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        s.earlier = staging_name(dir);
+        if (link(s.dest.c_str(), s.earlier.c_str()) == 0) {
+            s.earlier_lock = lock_name(s.earlier);
+            return 0;
+        }
+        const int e = errno;
+        if (e == EEXIST) continue;
+        if (no_hard_links(e) && !name_taken(s.earlier)) {
+            s.move_earlier = true;
+            return 0;
+        }
+        s.earlier.clear();
+        return e;
+    }
+    s.earlier.clear();
+    return EEXIST;
+}
+
 // Puts a staged file under its name. Without `replace`, link() is the test and the move in
 // one step: it fails on a name that is taken, even one taken a moment ago.
-int place(const Staged& s, LinkCall link) {
-    if (s.replace) return ::rename(s.tmp.c_str(), s.dest.c_str()) == 0 ? 0 : errno;
+int place(Staged& s, LinkCall link) {
+    if (s.replace) {
+        if (s.move_earlier) {
+            if (::rename(s.dest.c_str(), s.earlier.c_str()) != 0) return errno;
+            s.earlier_moved = true;
+        }
+        return ::rename(s.tmp.c_str(), s.dest.c_str()) == 0 ? 0 : errno;
+    }
     if (link(s.tmp.c_str(), s.dest.c_str()) == 0) {
         ::unlink(s.tmp.c_str());
         return 0;
@@ -143,26 +186,72 @@ int place(const Staged& s, LinkCall link) {
 
 void release(std::vector<Staged>& staged) {
     for (auto& s : staged) {
-        if (s.lock >= 0) ::close(s.lock);
-        s.lock = -1;
+        for (int* fd : {&s.lock, &s.earlier_lock}) {
+            if (*fd >= 0) ::close(*fd);
+            *fd = -1;
+        }
     }
 }
 
-// What a replacing file took the place of is gone: a placed one stays.
-void take_back(std::vector<Staged>& staged) {
-    for (const auto& s : staged) {
+// Brings the folder back to what it was: a placed file goes, and a replaced one comes back
+// under its name. Answers the names that could not be brought back.
+std::vector<fs::path> take_back(std::vector<Staged>& staged) {
+    std::vector<fs::path> left;
+    for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
+        const Staged& s = *it;
         if (!s.placed) ::unlink(s.tmp.c_str());
-        if (s.placed && !s.replace) ::unlink(s.dest.c_str());
+        const bool earlier_off = s.earlier_moved || (s.placed && !s.earlier.empty());
+        if (earlier_off) {
+            // A rename puts it back over the new file in one step.
+            if (::rename(s.earlier.c_str(), s.dest.c_str()) != 0) left.push_back(s.dest);
+        } else {
+            if (!s.earlier.empty() && !s.move_earlier) ::unlink(s.earlier.c_str());
+            if (s.placed && ::unlink(s.dest.c_str()) != 0 && errno != ENOENT) left.push_back(s.dest);
+        }
     }
     release(staged);
+    std::reverse(left.begin(), left.end());
+    return left;
+}
+
+// The replaced files are no longer needed once everything is in place.
+void finish(std::vector<Staged>& staged) {
+    for (const auto& s : staged) {
+        if (!s.earlier.empty() && (!s.move_earlier || s.earlier_moved)) ::unlink(s.earlier.c_str());
+    }
+    release(staged);
+}
+
+// Whether `file` in the job's folder and `there` in the user's hold the same bytes: the
+// sizes first, which settle nearly every case, then the contents.
+bool same_bytes(const fs::path& file, const fs::path& there) {
+    const int a = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int b = ::open(there.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    bool same = false;
+    struct stat sa {}, sb {};
+    if (a >= 0 && b >= 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && S_ISREG(sa.st_mode) &&
+        S_ISREG(sb.st_mode) && sa.st_size == sb.st_size) {
+        static thread_local char buf_a[1 << 16], buf_b[1 << 16];
+        same = true;
+        for (off_t at = 0; same && at < sa.st_size;) {
+            const ssize_t n = ::pread(a, buf_a, sizeof buf_a, at);
+            same = n > 0 && ::pread(b, buf_b, static_cast<std::size_t>(n), at) == n &&
+                   std::equal(buf_a, buf_a + n, buf_b);
+            at += n;
+        }
+    }
+    if (a >= 0) ::close(a);
+    if (b >= 0) ::close(b);
+    return same;
 }
 
 bool is_staging_name(std::string_view name) {
     if (!name.starts_with(kStagingPrefix) || !name.ends_with(kStagingSuffix)) return false;
     const std::string_view digits =
         name.substr(kStagingPrefix.size(), name.size() - kStagingPrefix.size() - kStagingSuffix.size());
+    // Lower case only, as staging_name makes them: a name in capitals is none of ours.
     return digits.size() == kStagingDigits && std::all_of(digits.begin(), digits.end(), [](char c) {
-               return std::isxdigit(static_cast<unsigned char>(c));
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
            });
 }
 
@@ -180,12 +269,15 @@ fs::path staging_name(const fs::path& dir) {
     return dir / (name + std::string(kStagingSuffix));
 }
 
-int folder_takes_files(const fs::path& dir) {
+int folder_takes_files(const fs::path& dir, mode_t* mode) {
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path probe = staging_name(dir);
-        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // Made as any new file of the user's: the umask and the folder's default ACL say its mode.
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return errno;
+        struct stat st {};
+        if (mode != nullptr && ::fstat(fd, &st) == 0) *mode = st.st_mode & 07777;
         ::close(fd);
         ::unlink(probe.c_str());
         return 0;
@@ -234,34 +326,62 @@ fs::path delivered_name(const fs::path& dir, const Delivery& d) {
 DeliveryOutcome deliver_files(const std::vector<Delivery>& files, const fs::path& dir, LinkCall link) {
     using Fault = DeliveryOutcome::Fault;
     if (link == nullptr) link = ::link;
-    std::vector<Delivery> ordered = files;
-    // A replacing file goes last, when nothing that could fail and take back the others
-    // is left: what it replaced cannot be brought back.
-    std::stable_partition(ordered.begin(), ordered.end(), [](const Delivery& d) { return !d.replace; });
-    for (const auto& d : ordered) {
+    std::vector<Delivery> ordered;
+    for (const auto& d : files) {
         const fs::path dest = delivered_name(dir, d);
-        if (!d.replace && name_taken(dest)) return {Fault::name_taken, dest, {}};
+        if (d.replace || !name_taken(dest)) {
+            ordered.push_back(d);
+        } else if (!d.same_bytes_are_it || !same_bytes(d.from, dest)) {
+            return {Fault::name_taken, dest, {}, EEXIST, {}};
+        }
+    }
+    // A replacing file goes last, when the least is left that could fail after it.
+    std::stable_partition(ordered.begin(), ordered.end(), [](const Delivery& d) { return !d.replace; });
+    const auto failed = [](std::vector<Staged>& staged, const fs::path& file, int e) {
+        std::vector<fs::path> left = take_back(staged);
+        if (e == EEXIST) return DeliveryOutcome{Fault::name_taken, file, {}, e, std::move(left)};
+        return DeliveryOutcome{Fault::failed, file, text::os_error(e), e, std::move(left)};
+    };
+    mode_t mode = 0644;
+    if (const int e = folder_takes_files(dir, &mode); e != 0 && !ordered.empty()) {
+        std::vector<Staged> none;
+        return failed(none, delivered_name(dir, ordered.front()), e);
     }
     std::vector<Staged> staged;
     for (const auto& d : ordered) {
-        Staged s{{}, delivered_name(dir, d), d.replace};
-        if (const int e = stage(d.from, dir, s, link); e != 0) {
+        Staged s;
+        s.dest = delivered_name(dir, d);
+        s.replace = d.replace;
+        if (const int e = stage(d.from, dir, mode, s, link); e != 0) {
             if (s.lock >= 0) ::close(s.lock);
-            take_back(staged);
-            return {Fault::failed, s.dest, text::os_error(e)};
+            return failed(staged, s.dest, e);
         }
+        const int e = s.replace ? keep_earlier(dir, s, link) : 0;
         staged.push_back(std::move(s));
+        if (e != 0) return failed(staged, staged.back().dest, e);
     }
     for (auto& s : staged) {
-        if (const int e = place(s, link); e != 0) {
-            take_back(staged);
-            if (e == EEXIST) return {Fault::name_taken, s.dest, {}};
-            return {Fault::failed, s.dest, text::os_error(e)};
-        }
+        if (const int e = place(s, link); e != 0) return failed(staged, s.dest, e);
         s.placed = true;
     }
-    release(staged);
+    finish(staged);
     return {};
+}
+
+std::string delivery_failure_text(std::string_view what, const DeliveryOutcome& outcome, const fs::path& dir) {
+    const int e = outcome.error_number;
+    const bool folder_is_cause = e == ENOSPC || e == EDQUOT || e == EROFS || e == EACCES || e == EPERM;
+    const std::string why = folder_is_cause
+                                ? folder_error_text(FolderRole::save, dir, e)
+                                : text::lossy_utf8(outcome.file.native()) + " (" + text::os_error(e) + ")";
+    if (outcome.left.empty()) {
+        return std::string(what) + "을 저장 폴더로 옮기지 못해 저장 폴더는 받기 전 그대로입니다. " + why;
+    }
+    std::string names;
+    for (const auto& f : outcome.left) names += (names.empty() ? "" : ", ") + text::lossy_utf8(f.filename().native());
+    return std::string(what) +
+           "을 저장 폴더로 모두 옮기지 못했고, 저장 폴더를 받기 전으로 되돌리지도 못했습니다. 받기 전과 달라진 파일: " +
+           names + ". " + why;
 }
 
 }  // namespace orvel

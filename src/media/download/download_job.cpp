@@ -51,10 +51,6 @@ std::string name_taken(const fs::path& earlier) {
            earlier.string();
 }
 
-std::string not_delivered(const DeliveryOutcome& outcome) {
-    return "받은 파일을 저장 폴더로 옮기지 못했습니다 (저장 폴더에는 아무것도 남기지 않았습니다): " + outcome.error;
-}
-
 // The save folder exists and takes a new file, or the system's message says why not,
 // before anything is downloaded.
 Status prepare_output_folder(const fs::path& dir) {
@@ -74,7 +70,9 @@ DeliveryOutcome deliver_and_tidy(const JobFolder& job, const std::vector<JobFile
     for (const auto& f : files) {
         // A conversion's result takes the place of an earlier one of its name, as a
         // conversion always has; what yt-dlp made never does.
-        deliveries.push_back({f.path, std::find(converted.begin(), converted.end(), f.path) != converted.end()});
+        const bool result = std::find(converted.begin(), converted.end(), f.path) != converted.end();
+        // Subtitles of another kind of the same video, saved before, are these subtitles.
+        deliveries.push_back({f.path, result, !f.reported});
     }
     DeliveryOutcome delivered = deliver_files(deliveries, output_dir);
     if (delivered.fault == DeliveryOutcome::Fault::none) {
@@ -163,7 +161,8 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         // A full temporary folder must not stay full of this run's partial files; the
         // cancel promised to tidy up what the download had begun; other failures leave
         // the partial files for yt-dlp to resume (a folder left empty goes).
-        const bool disk_full = says_disk_full(run->error_text);
+        // A merge or conversion of yt-dlp's that ran out of room says only that it failed.
+        const bool disk_full = says_disk_full(run->error_text) || folder_is_full(job.path());
         if (run->cancelled || disk_full) {
             job.remove_all();
         } else {
@@ -202,6 +201,11 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
             return std::move(conversion).take_error();
         }
         if (!conversion) {
+            // A work file that did not fit is gone by now: ffmpeg's own words say it.
+            if (says_disk_full(conversion.error()) || folder_is_full(job.path())) {
+                job.remove_all();
+                return err(temp_full_text(app.temp_dir));
+            }
             // The downloads stay the user's, as the message says, with what was converted
             // before; they are checked like any other.
             auto kept = with_companions(job.output_dir(), {});
@@ -222,8 +226,9 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         return std::move(checked).take_error();
     }
     const DeliveryOutcome delivered = deliver_and_tidy(job, *files, converted, output_dir);
-    if (delivered.fault == DeliveryOutcome::Fault::name_taken) return err(name_taken(delivered.file));
-    if (delivered.fault == DeliveryOutcome::Fault::failed) return err(not_delivered(delivered));
+    if (delivered.fault == DeliveryOutcome::Fault::name_taken && delivered.left.empty())
+        return err(name_taken(delivered.file));
+    if (delivered.fault != DeliveryOutcome::Fault::none) return err(delivery_failure_text("받은 파일", delivered, output_dir));
 
     DownloadProgress done;
     done.percent = 100;

@@ -118,7 +118,8 @@ Result<fs::path> download_source(const AppHandle& app, const Tools& tools, const
     // A cancel that came as yt-dlp was ending has still answered true: the job ends with it.
     if (run->cancelled || !status->success()) {
         remove_quietly(source);
-        if (says_disk_full(error_lines)) return err(temp_full_text(app.temp_dir));
+        // The merge after the download says only "Conversion failed!" when it does not fit.
+        if (says_disk_full(error_lines) || folder_is_full(source.parent_path())) return err(temp_full_text(app.temp_dir));
         const std::string last(last_line(error_lines));
         return err("원본 다운로드 실패: " + (error_lines.empty() ? std::string("엔진 종료 코드 비정상") : last));
     }
@@ -149,15 +150,17 @@ struct Source {
     bool audio = false;
 };
 
-// Each clip is encoded in the job's own folder and reaches the user's folder only once it
-// is whole and holds what a short must: a clip half-written, or stopped, or empty, never
-// stands under its name there. A clip of the same name is replaced, as ffmpeg would.
+// Each clip is encoded in the job's own folder, and the clips reach the user's folder only
+// once every one is whole and holds what a short must, all together: a clip half-written,
+// or stopped, or empty, never stands under its name there, and a job that fails leaves the
+// folder as it was. A clip of the same name is replaced, as ffmpeg would.
 Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOptions& opts,
                     const std::vector<ClipRange>& ranges, std::string_view clip_title, const fs::path& work_dir,
                     const fs::path& clip_dir, const Source& source, std::chrono::milliseconds limit) {
     const std::size_t n = ranges.size();
     const double step = 50.0 / static_cast<double>(n);
     const ClipLayout layout = clip_layout(opts.crop_mode);
+    std::vector<Delivery> clips;
     for (std::size_t i = 1; i <= n; ++i) {
         const ClipRange& range = ranges[i - 1];
         const std::string of = std::to_string(i) + "/" + std::to_string(n);
@@ -171,22 +174,21 @@ Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOption
         if (!run) return std::move(run).take_error();
         if (!run->status) return err("쇼츠 " + of + " ffmpeg 변환 5분 초과");
         if (!run->status->success()) {
-            return err("쇼츠 " + of + " 변환 실패: " + std::string(cause_line(text::lossy_utf8(run->err))));
+            const std::string cause(cause_line(text::lossy_utf8(run->err)));
+            if (says_disk_full(cause) || folder_is_full(work_dir)) return err(temp_full_text(app.temp_dir));
+            return err("쇼츠 " + of + " 변환 실패: " + cause);
         }
         // ffmpeg can succeed and still write a clip with nothing to play in it.
         if (const auto fault = check_media(tools.ffprobe, clip, clip_expectation(range, source.audio))) {
             return err("쇼츠 " + of + " 파일이 제대로 만들어지지 않아 지웠습니다: " + *fault +
                        ". 다시 시도해주세요. 계속되면 원본 영상이 온전한지 확인해주세요");
         }
-        const DeliveryOutcome placed = deliver_files({{clip, true}}, clip_dir);
-        if (placed.fault != DeliveryOutcome::Fault::none) {
-            return err("쇼츠 " + of + " 파일을 저장 폴더로 옮기지 못했습니다: " + placed.file.string() + " (" +
-                       placed.error + ")");
-        }
-        remove_quietly(clip);
+        clips.push_back({clip, true});
         report(app, "converting", "쇼츠 " + of + " 완료", 50 + static_cast<double>(i) * step);
     }
-    return {};
+    const DeliveryOutcome placed = deliver_files(clips, clip_dir);
+    if (placed.fault == DeliveryOutcome::Fault::none) return {};
+    return err(delivery_failure_text("쇼츠 파일", placed, clip_dir));
 }
 
 }  // namespace

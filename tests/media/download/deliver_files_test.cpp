@@ -8,13 +8,17 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <set>
 
 #include "base/system_calls.hpp"
+#include "support/file_mode.hpp"
+#include "support/small_tmpfs.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvel {
@@ -23,6 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::write_file;
+using testing::mode_of;
+using testing::Umask;
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> names;
@@ -146,6 +152,7 @@ TEST(DeliverFiles, StaleStagingFilesOfOursGo) {
     const fs::path fresh = staging_name(f.out);
     for (const auto& p : {stale, held}) write_file(p, "106 MB, once");
     write_file(f.out / ".orvel-123-4.tmp", "not of our naming");
+    write_file(f.out / ".orvel-0123456789ABCDEF.tmp", "capitals, which staging_name never makes");
     write_file(f.out / "video.mp4", "the user's");
     const int lock = ::open(held.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
@@ -155,11 +162,132 @@ TEST(DeliverFiles, StaleStagingFilesOfOursGo) {
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(held));
     EXPECT_TRUE(fs::exists(f.out / ".orvel-123-4.tmp"));
+    EXPECT_TRUE(fs::exists(f.out / ".orvel-0123456789ABCDEF.tmp"));
     EXPECT_TRUE(fs::exists(f.out / "video.mp4"));
     // With the real bound, a file changed a moment ago is left alone.
     write_file(fresh, "being staged");
     remove_stale_staging(f.out);
     EXPECT_TRUE(fs::exists(fresh));
+}
+
+// A default ACL of owner rw, group rw, others r on `dir`, in the kernel's own form: a new
+// file there is then 0664 whatever the umask says. False where the file system has none.
+bool give_default_acl(const fs::path& dir) {
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    struct {
+        std::uint32_t version = 2;
+        Entry entries[3] = {{0x01, 6, ~0u}, {0x04, 6, ~0u}, {0x20, 4, ~0u}};  // user, group, other
+    } acl;
+    return ::setxattr(dir.c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0;
+}
+
+// A delivered file has the mode of any new file of the user's in that folder, whether it
+// got there as a hard link (made in the job's folder under its own mode), an unnamed copy
+// onto another file system, or a named copy where neither works.
+TEST(DeliverFiles, ADeliveredFileHasTheFoldersUsualMode) {
+    const testing::SmallTmpfs other("4m");
+    if (!other.mounted()) GTEST_SKIP() << other.reason();
+    const struct {
+        const char* how;
+        bool other_disk;
+        mode_t umask;
+        bool acl;
+        int mode;
+    } cases[] = {
+        {"hard link", false, 022, false, 0644}, {"hard link", false, 027, false, 0640},
+        {"hard link", false, 002, true, 0664},  {"copy to another disk", true, 022, false, 0644},
+        {"copy to another disk", true, 077, false, 0600}, {"copy to another disk", true, 077, true, 0664},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " umask " + std::to_string(c.umask) + (c.acl ? " with ACL" : ""));
+        Folders f;
+        // yt-dlp's own files in the job's folder are made under the job's umask.
+        fs::permissions(f.job / "clip.mp4", fs::perms(0600));
+        const fs::path dir = (c.other_disk ? other.path() : f.dir.path()) / ("out" + std::to_string(n++));
+        fs::create_directories(dir);
+        if (c.acl && !give_default_acl(dir)) {
+            ADD_FAILURE() << "no default ACL on " << dir << ": " << std::strerror(errno);
+            continue;
+        }
+        const Umask mask(c.umask);
+        ASSERT_EQ(deliver_files(f.both(), dir).fault, DeliveryOutcome::Fault::none);
+        EXPECT_EQ(fs::hard_link_count(f.job / "clip.mp4"), c.other_disk ? 1u : 2u) << "hard links on one disk";
+        EXPECT_EQ(mode_of(dir / "clip.mp4"), c.mode);
+        EXPECT_EQ(mode_of(dir / "clip.ko.srt"), c.mode);
+    }
+}
+
+// Subtitles of a second kind of the same video (a GIF after the MP4) are those the folder
+// holds already: no clash, and the earlier file is left as it is. Subtitles that differ,
+// or the asked file itself, are still a clash.
+TEST(DeliverFiles, SameBytesAlreadyThereAreThatFile) {
+    const struct {
+        const char* there;
+        bool same_bytes_are_it;
+        DeliveryOutcome::Fault fault;
+    } cases[] = {
+        {"subtitles", true, DeliveryOutcome::Fault::none},
+        {"subtitlez", true, DeliveryOutcome::Fault::name_taken},
+        {"subtitles, longer", true, DeliveryOutcome::Fault::name_taken},
+        {"subtitles", false, DeliveryOutcome::Fault::name_taken},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.there);
+        Folders f;
+        write_file(f.out / "clip.ko.srt", c.there);
+        const auto earlier = fs::hard_link_count(f.out / "clip.ko.srt");
+        const auto outcome = deliver_files({{f.job / "clip.mp4"}, {f.job / "clip.ko.srt", false, c.same_bytes_are_it}},
+                                           f.out);
+        EXPECT_EQ(outcome.fault, c.fault) << outcome.error;
+        const bool ok = c.fault == DeliveryOutcome::Fault::none;
+        const std::set<std::string> left =
+            ok ? std::set<std::string>{"clip.ko.srt", "clip.mp4"} : std::set<std::string>{"clip.ko.srt"};
+        EXPECT_EQ(names_in(f.out), left);
+        EXPECT_EQ(read_file(f.out / "clip.ko.srt"), c.there);
+        EXPECT_EQ(fs::hard_link_count(f.out / "clip.ko.srt"), earlier) << "the earlier file, untouched";
+        if (!ok) {
+            EXPECT_EQ(outcome.file, f.out / "clip.ko.srt");
+        }
+    }
+}
+
+// Two GIFs that replace the user's earlier ones, the second of which cannot be placed:
+// the first is taken back and the user's own a.gif is there again, with hard links and
+// without; nothing of the run's staging stays. Once the name is free, both replace.
+TEST(DeliverFiles, ReplacingFilesAreAllOrNone) {
+    for (const int no_links : {0, EXDEV, EPERM}) {
+        SCOPED_TRACE(no_links);
+        Folders f;
+        write_file(f.job / "a.gif", "new a");
+        write_file(f.job / "b.gif", "new b");
+        write_file(f.out / "a.gif", "the user's a");
+        write_file(f.out / "c.gif", "the user's c");
+        fs::create_directory(f.out / "b.gif");  // a rename over a folder fails
+        write_file(f.out / "b.gif" / "inside", "kept");
+        link_errno = no_links;
+        const LinkCall link = no_links == 0 ? LinkCall(counting_link) : LinkCall(refusing_link);
+        const std::vector<Delivery> gifs = {{f.job / "a.gif", true}, {f.job / "b.gif", true}, {f.job / "clip.mp4"}};
+        const auto outcome = deliver_files(gifs, f.out, link);
+        ASSERT_EQ(outcome.fault, DeliveryOutcome::Fault::failed);
+        EXPECT_EQ(outcome.file, f.out / "b.gif");
+        EXPECT_NE(outcome.error_number, 0);
+        EXPECT_TRUE(outcome.left.empty());
+        EXPECT_EQ(names_in(f.out), (std::set<std::string>{"a.gif", "b.gif", "c.gif"}));
+        EXPECT_EQ(read_file(f.out / "a.gif"), "the user's a");
+        EXPECT_EQ(read_file(f.out / "b.gif" / "inside"), "kept");
+
+        fs::remove_all(f.out / "b.gif");
+        const auto retried = deliver_files(gifs, f.out, link);
+        ASSERT_EQ(retried.fault, DeliveryOutcome::Fault::none) << retried.error;
+        EXPECT_EQ(names_in(f.out), (std::set<std::string>{"a.gif", "b.gif", "c.gif", "clip.mp4"}));
+        EXPECT_EQ(read_file(f.out / "a.gif"), "new a");
+        EXPECT_EQ(read_file(f.out / "b.gif"), "new b");
+        EXPECT_EQ(read_file(f.out / "c.gif"), "the user's c");
+    }
 }
 
 // A run killed while it copies a file into a folder on another file system leaves nothing

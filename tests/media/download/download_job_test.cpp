@@ -269,8 +269,8 @@ TEST_F(DownloadJob, ResultThatCannotBePutInPlaceLeavesTheFolderAsItWas) {
     tools.script("ffmpeg", "bytes", "2048");
     EXPECT_EQ(
         run(options("premiere-720")).error(),
-        "받은 파일을 저장 폴더로 옮기지 못했습니다 (저장 폴더에는 아무것도 남기지 않았습니다): Is a directory (os "
-        "error 21)");
+        "받은 파일을 저장 폴더로 옮기지 못해 저장 폴더는 받기 전 그대로입니다. " + (out / "v.mov").string() +
+            " (Is a directory (os error 21))");
     EXPECT_TRUE(std::filesystem::is_directory(out / "v.mov"));
     EXPECT_EQ(names_in(out), std::set<std::string>{"v.mov"});
     EXPECT_EQ(std::filesystem::file_size(job_out("premiere-720") / "v.mov"), 2048u);

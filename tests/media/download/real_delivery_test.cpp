@@ -4,13 +4,18 @@
 // no new file, and cuts of a source with keyframes seconds apart.
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "media/real_tools.hpp"
+#include "support/file_mode.hpp"
+#include "support/small_tmpfs.hpp"
 
 namespace orvel {
 namespace {
 
 using nlohmann::json;
+using testing::mode_of;
+using testing::Umask;
 
 class RealDelivery : public RealTools {
 protected:
@@ -25,7 +30,67 @@ protected:
         auto made = testing::run_tool("/usr/bin/ffmpeg", args);
         ASSERT_EQ(made.status.code, 0) << made.err;
     }
+    // The clip with Korean subtitles, asked with them.
+    DownloadOptions with_subtitles(const std::string& format_id) {
+        testing::write_file(served / "ko.vtt", "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\n안녕하세요\n");
+        json d = described_video("clip", "clip.mp4");
+        d["subtitles"] = {{"ko", {{{"ext", "vtt"}, {"url", url("ko.vtt")}}}}};
+        describe(d);
+        auto o = options(format_id);
+        o.subtitles_enabled = true;
+        o.subtitle_langs = "ko";
+        return o;
+    }
 };
+
+// A second kind of the same video with the same subtitles into the same folder: the
+// subtitles there are these, and each kind is saved beside the others.
+TEST_F(RealDelivery, ASecondKindOfTheSameVideoWithTheSameSubtitles) {
+    const struct {
+        const char* format_id;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"mp4-480", {"clip.ko.srt", "clip.mp4"}},
+        {"gif", {"clip.gif", "clip.ko.srt", "clip.mp4"}},
+        {"premiere-480", {"clip.gif", "clip.ko.srt", "clip.mov", "clip.mp4"}},
+    };
+    ino_t subtitles = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format_id);
+        auto r = download_video(app, with_subtitles(c.format_id));
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(files_in_out(), c.left);
+        struct stat st {};
+        ASSERT_EQ(::stat((out / "clip.ko.srt").c_str(), &st), 0);
+        if (subtitles != 0) {
+            EXPECT_EQ(st.st_ino, subtitles) << "the first job's subtitles stay";
+        }
+        subtitles = st.st_ino;
+        EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));
+    }
+    // Subtitles the user changed are the user's own: the job keeps back its files.
+    testing::write_file(out / "clip.ko.srt", "the user's own");
+    auto r = download_video(app, with_subtitles("gif"));
+    EXPECT_EQ(r ? "ok" : r.error(), already_there(out / "clip.ko.srt"));
+    EXPECT_EQ(testing::read_file(out / "clip.ko.srt"), "the user's own");
+}
+
+// The saved files have the mode any new file of the user's gets in the folder, also when
+// they are copied there from another file system.
+TEST_F(RealDelivery, SavedFilesHaveTheFoldersUsualMode) {
+    const testing::SmallTmpfs other("8m");
+    if (!other.mounted()) GTEST_SKIP() << other.reason();
+    const Umask mask(027);
+    for (const fs::path& folder : {out / "same disk", other.path() / "other disk"}) {
+        SCOPED_TRACE(folder);
+        auto o = with_subtitles("mp4-480");
+        o.output_dir = folder.string();
+        auto r = download_video(app, o);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(mode_of(folder / "clip.mp4"), 0640);
+        EXPECT_EQ(mode_of(folder / "clip.ko.srt"), 0640);
+    }
+}
 
 // A cut that begins at or after the end: refused before anything is fetched when the page
 // knows the length; otherwise what yt-dlp made is found out and nothing is delivered.

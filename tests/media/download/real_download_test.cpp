@@ -11,6 +11,8 @@
 #include "media/download/job_folder.hpp"
 #include "media/folder_message.hpp"
 #include "media/real_tools.hpp"
+#include "support/described_format.hpp"
+#include "support/small_tmpfs.hpp"
 
 namespace orvel {
 namespace {
@@ -155,6 +157,25 @@ TEST_F(RealTools, EveryVideoOfAPostIsConverted) {
         EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));
     }
     EXPECT_EQ(codec_of(out / "second video.mov", "v:0"), "prores");
+
+    // The first GIF would replace the user's own, the second cannot be placed (a folder has
+    // its name): the user's GIF is there again and the answer says the folder is as it was.
+    fs::remove_all(out);
+    testing::write_file(out / "first video.gif", "the user's GIF");
+    testing::write_file(out / "second video.gif" / "inside", "the user's folder");
+    auto r = download_video(app, options("gif", "post"));
+    EXPECT_EQ(r ? "ok" : r.error(), "받은 파일을 저장 폴더로 옮기지 못해 저장 폴더는 받기 전 그대로입니다. " +
+                                        (out / "second video.gif").string() + " (Is a directory (os error 21))");
+    EXPECT_EQ(files_in_out(), (std::vector<std::string>{"first video.gif", "second video.gif"}));
+    EXPECT_EQ(testing::read_file(out / "first video.gif"), "the user's GIF");
+    EXPECT_EQ(testing::read_file(out / "second video.gif" / "inside"), "the user's folder");
+    // Once the name is free, both are saved.
+    fs::remove_all(out / "second video.gif");
+    r = download_video(app, options("gif", "post"));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(files_in_out(), (std::vector<std::string>{"first video.gif", "second video.gif"}));
+    EXPECT_EQ(testing::read_file(out / "first video.gif").substr(0, 6), "GIF89a");
+    EXPECT_TRUE(fs::is_empty(tools.dir / "tmp"));
 }
 
 // A small tmpfs, mounted for the test and gone with it.
@@ -200,6 +221,58 @@ TEST_F(RealTools, FullDiskLeavesNothingInTheFolder) {
     r = download_video(on_small, options("mp4-best"));
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(testing::read_file(out / "clip.mp4"), testing::read_file(served / "clip.mp4"));
+}
+
+// The temporary folder has room for the download but not for what comes after it: yt-dlp's
+// merge of two formats, which says only "Conversion failed!", or the ProRes or GIF
+// conversion. Each answers that the temporary folder is full and leaves it as it was,
+// so the next job has the room back.
+TEST_F(RealTools, TemporaryFolderFullAfterTheDownload) {
+    const testing::SmallTmpfs disk("8m");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const auto make = [&](const std::string& name, std::vector<std::string> args) {
+        args.insert(args.begin(), {"-v", "error"});
+        args.push_back((served / name).string());
+        auto made = testing::run_tool("/usr/bin/ffmpeg", args);
+        ASSERT_EQ(made.status.code, 0) << made.err;
+    };
+    make("v.mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25,noise=alls=60:allf=t", "-t", "2", "-an", "-c:v",
+                   "libx264", "-preset", "ultrafast", "-crf", "30"});
+    make("a.m4a", {"-f", "lavfi", "-i", "anoisesrc=d=2", "-vn", "-c:a", "aac", "-b:a", "32k"});
+    json merged = described_video("clip", "v.mp4");
+    merged.erase("url");
+    merged["formats"] = {testing::described_format("v", url("v.mp4"), "mp4", 320, 240),
+                         testing::described_format("a", url("a.m4a"), "m4a")};
+    const json whole = described_video("clip", "clip.mp4");  // one file, no merge
+    const auto size = [&](const char* name) { return fs::file_size(served / name); };
+    const struct {
+        const char* what;
+        const char* format_id;
+        const json& description;
+        std::uintmax_t room;  // what the download itself takes, and a little more
+    } cases[] = {
+        {"merge", "mp4-480", merged, size("v.mp4") + size("a.m4a") + (96 << 10)},
+        {"gif", "gif", whole, size("clip.mp4") + (32 << 10)},
+        {"prores", "premiere-480", whole, size("clip.mp4") + (32 << 10)},
+    };
+    app.temp_dir = disk.path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(disk.path() / "filler");
+        fs::remove_all(out);
+        disk.fill_leaving(c.room);
+        describe(c.description);
+        auto r = download_video(app, options(c.format_id));
+        EXPECT_EQ(r ? "ok" : r.error(), temp_full_text(disk.path()));
+        EXPECT_TRUE(!fs::exists(out) || files_in_out().empty());
+        EXPECT_EQ(names_in(disk.path()), std::vector<std::string>{"filler"}) << "the job's folder is gone";
+    }
+    // With the room back, the same request works.
+    fs::remove(disk.path() / "filler");
+    fs::remove_all(out);
+    auto merged_now = download_video(app, options("mp4-480"));
+    ASSERT_TRUE(merged_now) << merged_now.error();
+    EXPECT_EQ(files_in_out(), std::vector<std::string>{"clip.mp4"});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "media/folder_message.hpp"
 #include "media/shorts/sanitize_filename.hpp"
 #include "media/shorts/shorts_job.hpp"
+#include "support/described_format.hpp"
 #include "support/small_tmpfs.hpp"
 #include "support/temp_dir.hpp"
 
@@ -319,9 +320,56 @@ TEST_F(ShortsEndToEnd, FullTemporaryFolder) {
     EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
-// Clips into a folder that is full: each clip is made beside the source and only then put
-// into the folder, so the job says the folder took no clip and leaves nothing there, not
-// even a clip half-written; the source goes with the job's folder.
+// The temporary folder has room for the source's download but not for what comes after it:
+// the merge of its two formats, which says only "Conversion failed!", or the clips. Each
+// answers that the temporary folder is full and leaves it as it was.
+TEST_F(ShortsEndToEnd, TemporaryFolderFullAfterTheDownload) {
+    const orvel::testing::SmallTmpfs disk("4m");
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+    const auto split = [&](const char* name, const char* keep) {
+        SpawnSpec spec;
+        spec.program = "/usr/bin/ffmpeg";
+        spec.in = Stdio::null;
+        spec.args = {"-nostdin", "-v", "error", "-y", "-i", (site / "v.mp4").string(), keep, "-c", "copy",
+                     (site / name).string()};
+        auto run = run_collect(spec);
+        ASSERT_TRUE(run && run->status.success());
+    };
+    split("vo.mp4", "-an");
+    split("ao.m4a", "-vn");
+    const auto size = [&](const char* name) { return fs::file_size(site / name); };
+    const struct {
+        const char* what;
+        json fields;
+        std::uintmax_t room;  // what the download itself takes, and a little more
+    } cases[] = {
+        {"merge",
+         {{"formats", json::array({orvel::testing::described_format("v", served("vo.mp4"), "mp4", 1280, 720),
+                                   orvel::testing::described_format("a", served("ao.m4a"), "m4a")})}},
+         size("vo.mp4") + size("ao.m4a") + (32 << 10)},
+        {"clips", {{"url", served("v.mp4")}}, size("v.mp4") + (16 << 10)},
+    };
+    fs::create_symlink(ORVEL_FIXTURES "/described/yt-dlp", bin() / "yt-dlp");
+    app.temp_dir = disk.path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(disk.path() / "filler");
+        disk.fill_leaving(c.room);
+        json fields = {{"title", "Full"}, {"duration", 60}};
+        fields.update(c.fields);
+        describe(fields);
+        const auto result = generate_shorts(app, {url, out.path().string(), 2, 5, "center", ""});
+        EXPECT_EQ(result ? *result : result.error(), temp_full_text(disk.path()));
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(disk.path())) left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"filler"});
+        EXPECT_TRUE(fs::is_empty(out.path()));
+    }
+}
+
+// Clips into a folder that is full: the clips are made beside the source and only then put
+// into the folder, so the job names the full folder and leaves nothing there, not even a
+// clip half-written; the source goes with the job's folder.
 TEST_F(ShortsEndToEnd, FullFolder) {
     const orvel::testing::SmallTmpfs disk("4m");
     if (!disk.mounted()) GTEST_SKIP() << disk.reason();
@@ -331,9 +379,8 @@ TEST_F(ShortsEndToEnd, FullFolder) {
     fs::create_symlink("/usr/bin/yt-dlp", bin() / "yt-dlp");
     const auto result = generate_shorts(app, {url, folder.string(), 3, 5, "center", ""});
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().starts_with("쇼츠 1/3 파일을 저장 폴더로 옮기지 못했습니다: " + folder.string()))
-        << result.error();
-    EXPECT_TRUE(result.error().ends_with("(No space left on device (os error 28))")) << result.error();
+    EXPECT_EQ(result.error(), "쇼츠 파일을 저장 폴더로 옮기지 못해 저장 폴더는 받기 전 그대로입니다. " +
+                                  folder_error_text(FolderRole::save, folder, ENOSPC));
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_TRUE(fs::is_empty(tmp.path()));
 }

@@ -429,44 +429,38 @@ TEST_F(ShortsJob, FailureRows) {
         std::vector<std::pair<std::string, std::string>> files;  // outcome files beside the tools
         std::string error;
         bool source_left;
-        std::size_t clips_left;
     };
     const Case cases[] = {
         {"probe fails",
          {{"probe.code", "1"}, {"probe.err", "  ERROR: boom\nsecond line \n"}},
          "ERROR: boom\nsecond line",
-         false,
-         0},
+         false},
         {"probe fails silently",
          {{"probe.code", "1"},
           {"probe.out", R"({"title":"x"})"
                         "\n"}},
          "",
-         false,
-         0},
+         false},
         {"probe without json",
          {{"probe.out", "[info] no json here\n  \n"}},
          "엔진이 영상 정보를 반환하지 않았습니다",
-         false,
-         0},
+         false},
         {"download fails",
          {{"download.code", "1"}, {"download.err", "WARNING: slow\nERROR: first\nnot an error\nERROR: second\n"}},
          "원본 다운로드 실패: ERROR: second",
-         false,
-         0},
+         false},
         {"download fails without ERROR line",
          {{"download.code", "2"}, {"download.err", "error: lower case\n"}},
          "원본 다운로드 실패: 엔진 종료 코드 비정상",
-         false,
-         0},
-        {"source missing", {{"download.nofile", ""}}, "원본 임시 파일을 찾을 수 없습니다", false, 0},
-        // The clip a failed encode wrote goes; those made before it stay.
-        {"ffmpeg fails silently", {{"ffmpeg.code", "1"}}, "쇼츠 1/3 변환 실패: ", false, 0},
+         false},
+        {"source missing", {{"download.nofile", ""}}, "원본 임시 파일을 찾을 수 없습니다", false},
+        // The clip a failed encode wrote goes, and so do those made before it: the user's
+        // earlier clip of the same name stays as it was.
+        {"ffmpeg fails silently", {{"ffmpeg.code", "1"}}, "쇼츠 1/3 변환 실패: ", false},
         {"second clip fails",
          {{"ffmpeg.code", "1"}, {"ffmpeg.fail_at", "2"}, {"ffmpeg.err", "frame=1\r\nConversion failed!\r\n"}},
          "쇼츠 2/3 변환 실패: Conversion failed!",
-         false,
-         1},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -476,6 +470,7 @@ TEST_F(ShortsJob, FailureRows) {
         }
         fs::remove_all(out.path());
         fs::create_directories(out.path());
+        write_file(out / "T - Short 1.mp4", "the user's earlier clip");
         set("probe.out", R"({"title":"T","duration":100})"
                          "\n");
         for (const auto& [name, content] : c.files) set(name, content);
@@ -484,8 +479,8 @@ TEST_F(ShortsJob, FailureRows) {
         EXPECT_EQ(result.error(), c.error);
         EXPECT_EQ(fs::exists(source()), c.source_left);
         EXPECT_TRUE(tmp_entries().empty());  // the job's folder and the partial files in it
-        EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator())),
-                  c.clips_left);
+        EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+        EXPECT_EQ(read_file(out / "T - Short 1.mp4"), "the user's earlier clip");
         EXPECT_FALSE(current_pid());
     }
 }
