@@ -175,12 +175,20 @@ std::string size_text(std::size_t bytes) {
     return std::to_string(bytes) + " 바이트";
 }
 
-std::string one_decimal(double v) {
+namespace {
+
+// `v` with `places` digits after the point (0 or 1).
+std::string fixed_point(double v, int places) {
     // Room for the largest double written out whole: 309 digits, a sign, the point, a digit.
     char buf[320];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
+    std::snprintf(buf, sizeof buf, "%.*f", places, v);
     return buf;
 }
+
+}  // namespace
+
+std::string one_decimal(double v) { return fixed_point(v, 1); }
+std::string no_decimal(double v) { return fixed_point(v, 0); }
 
 std::string os_error(int errnum) { return system_message(errnum) + " (os error " + std::to_string(errnum) + ")"; }
 

@@ -44,6 +44,9 @@ std::string size_text(std::size_t bytes);
 // `v` with one digit after the point, as printf's "%.1f" writes it ("12.3", "-0.0", "inf"):
 // for the sizes, seconds and percentages in progress and check messages.
 std::string one_decimal(double v);
+// `v` rounded to a whole number, as printf's "%.0f" writes it ("12", "100", "-0"): for the
+// conversion's percentage.
+std::string no_decimal(double v);
 
 // The system's description of an error number, as the page sees it:
 // "No such file or directory (os error 2)".

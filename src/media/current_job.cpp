@@ -31,7 +31,7 @@ struct CurrentJobSlot {
 };
 
 // Created on first use and kept until the process exits.
-CurrentJobSlot& current_dl_pid() {
+CurrentJobSlot& current_job_slot() {
     static auto* slot = new CurrentJobSlot;
     return *slot;
 }
@@ -39,9 +39,10 @@ CurrentJobSlot& current_dl_pid() {
 // Only a hung `kill` could keep a cancel signalling this long.
 constexpr auto kCancelSettleLimit = std::chrono::seconds(30);
 
-// Runs `op` under the slot's lock; the poisoning rule of with_current_slot.
+// Runs `op` under the slot's lock; if it throws, the lock counts as poisoned from then on
+// and no `op` runs again. False when the lock is poisoned and `op` was not run.
 bool with_slot(const std::function<void(CurrentJobSlot&)>& op) {
-    CurrentJobSlot& slot = current_dl_pid();
+    CurrentJobSlot& slot = current_job_slot();
     std::lock_guard hold(slot.lock);
     if (slot.poisoned) return false;
     try {
@@ -97,7 +98,7 @@ Status terminate_process_tree(std::uint32_t pid) {
                      [](std::chrono::steady_clock::time_point grace_end) { std::this_thread::sleep_until(grace_end); });
 }
 
-Result<bool> cancel_download() {
+std::optional<std::uint32_t> begin_cancel() {
     std::optional<std::uint32_t> pid;
     // Read and recorded in one hold: the job either sees the record once its wait is over
     // or has already emptied the slot, and then there is nothing to cancel.
@@ -105,18 +106,18 @@ Result<bool> cancel_download() {
         pid = slot.pid;
         if (pid) slot.cancel = CancelRecord{*pid};
     });
-    if (!pid) return false;
-    auto stopped = terminate_process_tree(*pid);
+    return pid;
+}
+
+void end_cancel(std::uint32_t pid, bool stopped) {
     with_slot([&](CurrentJobSlot& slot) {
-        if (slot.cancel && slot.cancel->pid == *pid) {
+        if (slot.cancel && slot.cancel->pid == pid) {
             slot.cancel->state = stopped ? CancelRecord::State::done : CancelRecord::State::failed;
         }
         // A job started during the pause has registered its own process: keep that one.
         if (stopped && slot.pid == pid) slot.pid.reset();
     });
-    current_dl_pid().cancel_settled.notify_all();
-    if (!stopped) return std::move(stopped).take_error();
-    return true;
+    current_job_slot().cancel_settled.notify_all();
 }
 
 const RunRegistration& current_job_registration() {
@@ -129,7 +130,7 @@ const RunRegistration& current_job_registration() {
 }
 
 bool take_confirmed_cancel(std::uint32_t pid) {
-    CurrentJobSlot& slot = current_dl_pid();
+    CurrentJobSlot& slot = current_job_slot();
     std::unique_lock hold(slot.lock);
     if (slot.poisoned || !slot.cancel || slot.cancel->pid != pid) return false;
     slot.cancel_settled.wait_for(hold, kCancelSettleLimit, [&] {

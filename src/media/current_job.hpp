@@ -1,6 +1,8 @@
 #pragma once
 // The process-wide slot of the one tool process a running job has made cancellable, and
-// the cancel that stops that process's group.
+// the stop of that process's group. Every holder of the slot's lock only copies values in
+// or out; one that throws poisons the lock, and from then on every write is skipped and
+// every read is empty.
 
 #include <cstdint>
 #include <functional>
@@ -20,9 +22,12 @@ std::optional<std::uint32_t> current_pid();
 // system tool `kill`. A group that is already gone counts as stopped.
 Status terminate_process_tree(std::uint32_t pid);
 
-// The `cancel_download` command: false when nothing was registered; true once the
-// registered group got both signals. Clears the slot only if it still holds the stopped id.
-Result<bool> cancel_download();
+// The first step of `cancel_download`: the registered id, or nothing when none is
+// registered; a registered id is marked as being cancelled in the same hold.
+std::optional<std::uint32_t> begin_cancel();
+// The last step, once the stop of `pid` is over: marks the cancel done (or failed) for
+// take_confirmed_cancel, and when `stopped`, empties the slot only if it still holds `pid`.
+void end_cancel(std::uint32_t pid, bool stopped);
 
 // The registration of a run of a job in the slot: set right after the tool starts;
 // emptied once the run is over, answering take_confirmed_cancel.
@@ -33,9 +38,9 @@ const RunRegistration& current_job_registration();
 // that no process of the group is left running. Answers once: the record is then gone.
 bool take_confirmed_cancel(std::uint32_t pid);
 
-// The one place the slot's lock is taken. `op` runs under the lock with the slot's value;
-// if it throws, the lock counts as poisoned from then on and `op` is never run again.
-// Returns false when the lock is poisoned and `op` was not run.
+// Runs `op` under the slot's lock with the slot's value, by the poisoning rule above;
+// false when the lock is poisoned and `op` was not run. The jobs and the cancel go through
+// the calls above; this one lets a test hold the slot, or make a holder fail.
 bool with_current_slot(const std::function<void(std::optional<std::uint32_t>& slot)>& op);
 
 }  // namespace orvel

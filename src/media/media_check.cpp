@@ -1,7 +1,6 @@
 #include "media/media_check.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "base/bounded_json.hpp"
@@ -69,12 +68,6 @@ MediaFacts facts_of(const json& doc) {
     return facts;
 }
 
-std::string seconds_text(double s) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", s);
-    return buf;
-}
-
 }  // namespace
 
 Result<MediaFacts> probe_media(const std::filesystem::path& ffprobe, const std::filesystem::path& file,
@@ -104,8 +97,8 @@ std::optional<std::string> media_fault(const MediaFacts& facts, const MediaExpec
     }
     if (!(facts.duration > 0)) return "재생 길이가 0초입니다 (재생할 내용이 없습니다)";
     if (expected.length && std::fabs(facts.duration - *expected.length) > expected.length_slack) {
-        return "재생 길이가 " + seconds_text(facts.duration) + "초로, 요청한 " + seconds_text(*expected.length) +
-               "초와 다릅니다";
+        return "재생 길이가 " + text::one_decimal(facts.duration) + "초로, 요청한 " +
+               text::one_decimal(*expected.length) + "초와 다릅니다";
     }
     return std::nullopt;
 }

@@ -55,4 +55,8 @@ std::optional<DownloadProgress> parse_progress(std::string_view line) {
     return std::nullopt;
 }
 
+void emit_progress(const AppHandle& app, const DownloadProgress& report) {
+    app.emit("download-progress", wire::to_json(report));
+}
+
 }  // namespace orvel

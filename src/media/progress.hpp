@@ -1,11 +1,11 @@
 #pragma once
-// yt-dlp's `--newline` output lines turned into progress records for the page.
+// The jobs' progress records for the page: yt-dlp's `--newline` output lines turned into
+// records, and the event that carries a record to the page.
 
 #include <optional>
 #include <string_view>
 
 #include "app/app_handle.hpp"
-#include "base/line_reader.hpp"
 #include "wire/records.hpp"
 
 namespace orvel {
@@ -14,8 +14,7 @@ namespace orvel {
 // post-processing step line gives a record with part counters 0; any other line nothing.
 std::optional<DownloadProgress> parse_progress(std::string_view line);
 
-// The download job's reader of yt-dlp's standard output: keeps the item counters of a
-// multi-item download and emits "download-progress" for every line of interest.
-LineHandler read_download_progress(const AppHandle& app);
+// Sends `report` to the page as a "download-progress" event.
+void emit_progress(const AppHandle& app, const DownloadProgress& report);
 
 }  // namespace orvel

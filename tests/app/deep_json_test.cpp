@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/settings.hpp"
-#include "media/probe/video_info.hpp"
+#include "media/probe/get_video_info.hpp"
 #include "support/maker_server.hpp"
 #include "support/temp_dir.hpp"
 #include "tools/check_yt_dlp_update.hpp"

@@ -68,6 +68,17 @@ TEST(Text, OneDecimalRoundsAndNeverCutsANumberShort) {
     EXPECT_EQ(most.substr(most.size() - 2), ".0");
 }
 
+TEST(Text, NoDecimalRoundsAsPrintfDoes) {
+    struct Case {
+        double v;
+        std::string text;
+    };
+    // Halves go to the even neighbour, as printf rounds them.
+    const Case cases[] = {{0, "0"}, {12.4, "12"}, {2.5, "2"}, {3.5, "4"}, {99.6, "100"}, {-0.4, "-0"}};
+    for (const auto& c : cases) EXPECT_EQ(text::no_decimal(c.v), c.text) << c.v;
+    EXPECT_EQ(text::no_decimal(std::numeric_limits<double>::max()).size(), 309U);
+}
+
 TEST(Text, OsErrorNamesTheNumber) {
     EXPECT_EQ(text::os_error(ENOENT), "No such file or directory (os error 2)");
     EXPECT_EQ(text::os_error(EACCES), "Permission denied (os error 13)");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
+#include "media/download/download_progress_reader.hpp"
 #include "media/progress.hpp"
 #include "media/shorts/shorts_progress.hpp"
 

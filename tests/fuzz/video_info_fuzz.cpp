@@ -4,7 +4,7 @@
 #include "base/bounded_json.hpp"
 #include "fuzz_check.hpp"
 #include "media/probe/formats.hpp"
-#include "media/probe/video_info.hpp"
+#include "media/probe/get_video_info.hpp"
 
 using namespace orvel;
 using nlohmann::json;

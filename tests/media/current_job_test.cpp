@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/subprocess.hpp"
+#include "media/cancel_download.hpp"
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 

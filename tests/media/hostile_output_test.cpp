@@ -8,10 +8,10 @@
 
 #include "base/line_reader.hpp"
 #include "media/current_job.hpp"
-#include "media/download/download_job.hpp"
 #include "media/download/download_job_fixture.hpp"
+#include "media/download/download_video.hpp"
 #include "media/fake_tools.hpp"
-#include "media/probe/video_info.hpp"
+#include "media/probe/get_video_info.hpp"
 
 namespace orvel {
 namespace {

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "base/subprocess.hpp"
+#include "media/cancel_download.hpp"
 #include "media/current_job.hpp"
-#include "media/download/download_job.hpp"
+#include "media/download/download_video.hpp"
 #include "media/fake_tools.hpp"
 #include "support/temp_dir.hpp"
 

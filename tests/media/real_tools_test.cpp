@@ -15,9 +15,9 @@
 #include "base/subprocess.hpp"
 #include "media/convert/convert.hpp"
 #include "media/current_job.hpp"
-#include "media/download/download_job.hpp"
+#include "media/download/download_video.hpp"
 #include "media/fake_tools.hpp"
-#include "media/probe/video_info.hpp"
+#include "media/probe/get_video_info.hpp"
 #include "support/small_tmpfs.hpp"
 #include "support/temp_dir.hpp"
 

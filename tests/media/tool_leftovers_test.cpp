@@ -11,7 +11,7 @@
 #include "media/current_job.hpp"
 #include "media/download/download_job_fixture.hpp"
 #include "media/media_check.hpp"
-#include "media/probe/video_info.hpp"
+#include "media/probe/get_video_info.hpp"
 #include "support/processes.hpp"
 #include "tools/check_yt_dlp_update.hpp"
 

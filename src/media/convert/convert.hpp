@@ -43,6 +43,5 @@ std::string conversion_cancelled_text(std::string_view conversion);
 
 // A "converting" report with empty speed, eta and size.
 DownloadProgress converting_report(std::string message, double percent);
-void emit_progress(const AppHandle& app, const DownloadProgress& report);
 
 }  // namespace orvel

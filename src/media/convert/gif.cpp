@@ -6,6 +6,7 @@
 #include "media/current_job.hpp"
 #include "media/output_names.hpp"
 #include "media/output_tail.hpp"
+#include "media/progress.hpp"
 #include "media/written_file.hpp"
 #include "tools/tools_dir.hpp"
 

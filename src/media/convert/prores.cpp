@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <system_error>
 
 #include "base/file_io.hpp"
@@ -15,19 +14,11 @@
 #include "media/media_duration.hpp"
 #include "media/output_names.hpp"
 #include "media/output_tail.hpp"
+#include "media/progress.hpp"
 #include "media/time_text.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
-namespace {
-
-std::string percent_text(double p) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.0f", p);
-    return buf;
-}
-
-}  // namespace
 
 DownloadProgress converting_report(std::string message, double percent) {
     DownloadProgress p;
@@ -35,10 +26,6 @@ DownloadProgress converting_report(std::string message, double percent) {
     p.status = "converting";
     p.message = std::move(message);
     return p;
-}
-
-void emit_progress(const AppHandle& app, const DownloadProgress& report) {
-    app.emit("download-progress", wire::to_json(report));
 }
 
 std::optional<DownloadProgress> prores_progress(std::string_view line, double duration) {
@@ -59,7 +46,7 @@ std::optional<DownloadProgress> prores_progress(std::string_view line, double du
     const double t = num(pieces[0]) * 3600 + num(pieces[1]) * 60 + num(pieces[2]);
     if (duration > 0) {
         const double p = std::clamp(t / duration * 100, 0.0, 99.9);
-        return converting_report("Premiere용 ProRes 변환 중 · " + percent_text(p) + "%", p);
+        return converting_report("Premiere용 ProRes 변환 중 · " + text::no_decimal(p) + "%", p);
     }
     return converting_report("Premiere용 ProRes 변환 중 · " + clock_text(t), 99);
 }

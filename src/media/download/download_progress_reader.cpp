@@ -1,3 +1,5 @@
+#include "media/download/download_progress_reader.hpp"
+
 #include <charconv>
 #include <memory>
 #include <string>
@@ -39,7 +41,7 @@ LineHandler read_download_progress(const AppHandle& app) {
         if (!report) return;
         report->current_part = p.current_part;
         report->total_parts = p.total_parts;
-        app.emit("download-progress", wire::to_json(*report));
+        emit_progress(app, *report);
     };
 }
 

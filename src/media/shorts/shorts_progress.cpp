@@ -1,9 +1,9 @@
 #include "media/shorts/shorts_progress.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "base/line_reader.hpp"
+#include "base/text.hpp"
 #include "media/progress.hpp"
 
 namespace orvel {
@@ -17,16 +17,14 @@ void emit_shorts_progress(const AppHandle& app, std::string_view status, std::st
     p.total_size = std::move(total_size);
     p.status = std::string(status);
     p.message = std::move(message);
-    app.emit("download-progress", wire::to_json(p));
+    emit_progress(app, p);
 }
 
 DownloadProgress source_progress_report(const DownloadProgress& line) {
-    char pct[64];
-    std::snprintf(pct, sizeof pct, "%.1f", line.percent);
     DownloadProgress r;
     r.status = "downloading";
     r.percent = std::min(line.percent * 0.45 + 5, 50.0);
-    r.message = std::string("원본 다운로드 · ") + pct + "%";
+    r.message = "원본 다운로드 · " + text::one_decimal(line.percent) + "%";
     if (!line.speed.empty()) r.message += " · " + line.speed;
     if (!line.eta.empty()) r.message += " · " + line.eta + " 남음";
     r.speed = line.speed;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "media/current_job.hpp"
-#include "media/download/download_job.hpp"
+#include "media/download/download_video.hpp"
 #include "media/download/job_folder.hpp"
 #include "media/fake_tools.hpp"
 

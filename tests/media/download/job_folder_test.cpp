@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "media/cancel_download.hpp"
 #include "media/current_job.hpp"
 #include "media/download/download_job_fixture.hpp"
 #include "media/folder_message.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "media/fake_tools.hpp"
-#include "media/probe/video_info.hpp"
+#include "media/probe/get_video_info.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {

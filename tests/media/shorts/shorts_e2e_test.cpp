@@ -11,8 +11,8 @@
 
 #include "base/subprocess.hpp"
 #include "media/folder_message.hpp"
+#include "media/shorts/generate_shorts.hpp"
 #include "media/shorts/sanitize_filename.hpp"
-#include "media/shorts/shorts_job.hpp"
 #include "support/described_format.hpp"
 #include "support/small_tmpfs.hpp"
 #include "support/temp_dir.hpp"

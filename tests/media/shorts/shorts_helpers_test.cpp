@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <thread>
 
+#include "media/shorts/ffmpeg_seconds.hpp"
 #include "media/shorts/sanitize_filename.hpp"
-#include "media/shorts/shorts_format.hpp"
 #include "media/shorts/shorts_limits.hpp"
 #include "media/shorts/shorts_progress.hpp"
 #include "media/shorts/shorts_source.hpp"
+#include "media/time_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvel {

@@ -1,7 +1,7 @@
 // The shorts job against stand-in yt-dlp and ffmpeg scripts (tests/fixtures/shorts): the
 // scripts log their arguments and play the outcome files that each test writes beside them.
 
-#include "media/shorts/shorts_job.hpp"
+#include "media/shorts/generate_shorts.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "commands/dispatch.hpp"
+#include "media/cancel_download.hpp"
 #include "media/current_job.hpp"
 #include "media/folder_message.hpp"
 #include "support/eventually.hpp"

@@ -1,6 +1,6 @@
-#include "media/shorts/shorts_commands.hpp"
+#include "media/shorts/shorts_args.hpp"
 
-#include "media/shorts/shorts_format.hpp"
+#include "media/shorts/ffmpeg_seconds.hpp"
 
 namespace orvel {
 

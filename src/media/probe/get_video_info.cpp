@@ -1,4 +1,4 @@
-#include "media/probe/video_info.hpp"
+#include "media/probe/get_video_info.hpp"
 
 #include <limits>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "media/shorts/shorts_job.hpp"
+#include "media/shorts/generate_shorts.hpp"
 
 #include <unistd.h>
 
@@ -13,16 +13,16 @@
 #include "media/folder_message.hpp"
 #include "media/media_check.hpp"
 #include "media/output_tail.hpp"
-#include "media/probe/video_info.hpp"
+#include "media/probe/get_video_info.hpp"
 #include "media/shorts/clip_folder.hpp"
 #include "media/shorts/peaks.hpp"
 #include "media/shorts/sanitize_filename.hpp"
-#include "media/shorts/shorts_commands.hpp"
-#include "media/shorts/shorts_format.hpp"
+#include "media/shorts/shorts_args.hpp"
 #include "media/shorts/shorts_progress.hpp"
 #include "media/shorts/shorts_source.hpp"
 #include "media/shorts/source_folder.hpp"
 #include "media/shorts/source_length.hpp"
+#include "media/time_text.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
@@ -153,7 +153,7 @@ struct Source {
 // Each clip is encoded in the job's own folder, and the clips reach the user's folder only
 // once every one is whole and holds what a short must, all together: a clip half-written,
 // or stopped, or empty, never stands under its name there, and a job that fails leaves the
-// folder as it was. A clip of the same name is replaced, as ffmpeg would.
+// folder as it was. A clip of the same name already there is replaced.
 Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOptions& opts,
                     const std::vector<ClipRange>& ranges, std::string_view clip_title, const fs::path& work_dir,
                     const fs::path& clip_dir, const Source& source, std::chrono::milliseconds limit) {
@@ -194,8 +194,8 @@ Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOption
 }  // namespace
 
 Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& opts, const ShortsLimits& limits) {
-    // Refused before anything runs: the folder reaches a tool only with the clips, after
-    // the whole source download.
+    // Refused before anything runs: the chosen folder is used only to place the clips,
+    // after the whole source download.
     if (holds_nul(opts.url) || holds_nul(opts.output_dir) || holds_nul(opts.cookies_browser))
         return err(std::string(kNulArgumentText));
     auto tools = find_tools(app);
@@ -223,7 +223,7 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     const std::optional<double> minutes = length_known ? std::optional(probed_seconds / 60) : std::nullopt;
     report(app, "downloading", selection_message(*info, length_known, n), 2);
 
-    // ffmpeg writes the clips but makes no folder: a missing one is made now, so that a
+    // The clips are placed in it only at the end: a missing folder is made now, so that a
     // folder that cannot be made or written fails before the long source download.
     auto clip_dir = prepare_clip_folder(opts.output_dir);
     if (!clip_dir) return std::move(clip_dir).take_error();

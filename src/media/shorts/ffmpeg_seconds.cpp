@@ -1,10 +1,6 @@
-#include "media/shorts/shorts_format.hpp"
+#include "media/shorts/ffmpeg_seconds.hpp"
 
-#include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <limits>
 
 namespace orvel {
 

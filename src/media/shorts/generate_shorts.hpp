@@ -1,5 +1,5 @@
 #pragma once
-// generate_shorts: one video cut into up to ten vertical 1080x1920 clips.
+// The `generate_shorts` command: one video cut into up to ten vertical 1080x1920 clips.
 
 #include <string>
 
@@ -10,8 +10,9 @@
 
 namespace orvel {
 
-// Probes the video, picks the ranges, downloads one source into the temporary folder and
-// encodes each range into the output folder. Answers "{n}개 생성".
+// Probes the video, picks the ranges, downloads one source into the job's own folder in
+// the temporary folder, encodes each range there and places the clips in the output folder
+// together. Answers "{n}개 생성".
 Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& opts, const ShortsLimits& limits = {});
 
 }  // namespace orvel

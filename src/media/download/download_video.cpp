@@ -1,4 +1,4 @@
-#include "media/download/download_job.hpp"
+#include "media/download/download_video.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -11,6 +11,7 @@
 #include "media/download/deliver_files.hpp"
 #include "media/download/delivery_check.hpp"
 #include "media/download/download_args.hpp"
+#include "media/download/download_progress_reader.hpp"
 #include "media/download/final_path_file.hpp"
 #include "media/download/format_args.hpp"
 #include "media/download/job_files.hpp"

@@ -1,11 +1,7 @@
 #pragma once
-// How the shorts job writes numbers: times on the ffmpeg command line, times and sizes in
-// its progress messages.
+// Times as the shorts job writes them on the ffmpeg command line.
 
-#include <cstdint>
 #include <string>
-
-#include "media/time_text.hpp"
 
 namespace orvel {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The video information probe: one `yt-dlp -j` run reduced to a VideoInfo.
+// The `get_video_info` command: one `yt-dlp -j` run reduced to a VideoInfo.
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 // The download job against stand-in tools.
 
-#include "media/download/download_job.hpp"
+#include "media/download/download_video.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,15 @@
 #include <thread>
 
 #include "media/convert/convert.hpp"
+#include "media/cancel_download.hpp"
 #include "media/current_job.hpp"
 #include "media/download/download_args.hpp"
 #include "media/download/deliver_files.hpp"
 #include "media/download/download_job_fixture.hpp"
 #include "media/download/job_folder.hpp"
 #include "media/fake_tools.hpp"
-#include "media/probe/video_info.hpp"
-#include "media/shorts/shorts_job.hpp"
+#include "media/probe/get_video_info.hpp"
+#include "media/shorts/generate_shorts.hpp"
 #include "support/eventually.hpp"
 #include "support/gate.hpp"
 #include "support/processes.hpp"
