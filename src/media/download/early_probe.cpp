@@ -6,17 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "media/download/job_files.hpp"
 
 namespace orvel {
 
 namespace fs = std::filesystem;
 
-EarlyProbes::EarlyProbes(fs::path ffprobe, fs::path job, fs::path output_dir, fs::path fp_file)
+EarlyProbes::EarlyProbes(fs::path ffprobe, fs::path job, fs::path output_dir, fs::path fp_file, fs::path source_file)
     : ffprobe_(std::move(ffprobe)),
       job_(std::move(job)),
       output_dir_(std::move(output_dir)),
-      fp_file_(std::move(fp_file)) {
+      fp_file_(std::move(fp_file)),
+      source_file_(std::move(source_file)) {
     const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (fd < 0) return;
     // yt-dlp opens the file, appends one path and closes it again for every file.
@@ -39,10 +42,13 @@ void EarlyProbes::stop() {
     ::close(stop_pipe_[0]);
     ::close(stop_pipe_[1]);
     stop_pipe_[0] = stop_pipe_[1] = -1;
+    // The answers are kept; a held source would keep a deleted download's room taken.
+    for (const auto& hold : holds_) ::unlink(hold.c_str());
 }
 
 void EarlyProbes::watch(int inotify_fd) {
     const std::string fp_name = fp_file_.filename().string();
+    const std::string source_name = source_file_.filename().string();
     alignas(inotify_event) char buf[4096];
     while (true) {
         pollfd fds[2] = {{inotify_fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
@@ -51,14 +57,17 @@ void EarlyProbes::watch(int inotify_fd) {
             return;
         }
         if (fds[1].revents != 0) return;
-        bool reported = false;
+        bool reported = false, sourced = false;
         for (ssize_t n; (n = ::read(inotify_fd, buf, sizeof buf)) > 0;) {
             for (char* p = buf; p < buf + n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(p);
                 if (event->len > 0 && fp_name == event->name) reported = true;
+                if (event->len > 0 && !source_name.empty() && source_name == event->name) sourced = true;
                 p += sizeof(inotify_event) + event->len;
             }
         }
+        // First: the conversion that follows the line deletes the source once done.
+        if (sourced) hold_sources();
         if (reported) probe_reported();
     }
 }
@@ -82,11 +91,35 @@ void EarlyProbes::probe_reported() {
     }
 }
 
+void EarlyProbes::hold_sources() {
+    for (const auto& line : read_reported_files(source_file_)) {
+        const fs::path source = fs::path(line.path).is_absolute() ? fs::path(line.path) : job_ / line.path;
+        if (sources_.contains(source)) continue;
+        // In the job's root, where no output of yt-dlp's is ever named.
+        const fs::path hold = job_ / ("orvelydl-src-" + std::to_string(holds_.size() + 1));
+        ::unlink(hold.c_str());
+        if (::link(source.c_str(), hold.c_str()) != 0) continue;
+        holds_.push_back(hold);
+        auto facts = probe_media(ffprobe_, hold);
+        std::lock_guard lock(m_);
+        sources_[source] = facts ? std::optional(*facts) : std::nullopt;
+    }
+}
+
+std::optional<EarlyProbes::SourceFacts> EarlyProbes::source_facts(const fs::path& converted) const {
+    std::lock_guard lock(m_);
+    for (const auto& [source, facts] : sources_) {
+        if (facts && source.stem() == converted.stem()) return SourceFacts{source, *facts};
+    }
+    return std::nullopt;
+}
+
 std::optional<EarlyProbes::Identity> EarlyProbes::identity_of(const fs::path& file) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return Identity{st.st_dev, st.st_ino, st.st_size,
-                    static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+                    static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                    static_cast<long long>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
 }
 
 std::optional<MediaFacts> EarlyProbes::facts_for(const fs::path& file) const {

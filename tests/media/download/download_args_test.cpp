@@ -81,7 +81,7 @@ Words fixed_head(const std::string& selector) {
             "--retry-sleep",
             "fragment:exp=1:8",
             "--print-to-file",
-            "after_move:%(acodec)s\t%(filepath)s",
+            "after_move:%(acodec)s %(duration)s\t%(filepath)s",
             kPaths.final_path_file,
             "--ffmpeg-location",
             kPaths.ffmpeg_dir,
