@@ -27,8 +27,8 @@ constexpr int kTailPackets = 20000;
 std::vector<std::string> probe_args(const std::filesystem::path& file) {
     return {// "warning" for the remark that a length was only estimated from the bit rate.
             "-v", "warning", "-read_intervals", "99999999%+#" + std::to_string(kTailPackets), "-show_entries",
-            "stream=index,codec_type,width,height,start_time,duration:stream_disposition=attached_pic:format=start_"
-            "time,duration:packet=stream_index,pts_time,duration_time",
+            "stream=index,codec_type,width,height,start_time,duration:stream_disposition=attached_pic:format=format_"
+            "name,start_time,duration:packet=stream_index,pts_time,dts_time,duration_time",
             "-of", "json",
             // "file:" keeps a name from being read as another protocol or as an option.
             "-i", "file:" + file.string()};
@@ -47,6 +47,11 @@ std::optional<double> seconds_of(const json& object, const char* key = "duration
 int whole_of(const json& object, const char* key) {
     const auto it = object.find(key);
     return it != object.end() && it->is_number_integer() ? it->get<int>() : 0;
+}
+
+bool is_mp4_family(const json& format) {
+    const auto name = format.find("format_name");
+    return name != format.end() && name->is_string() && name->get<std::string>().starts_with("mov,mp4,");
 }
 
 const json& array_of(const json& doc, const char* key) {
@@ -99,7 +104,8 @@ MediaFacts facts_of(const json& doc, bool length_estimated) {
     for (const auto& p : packets) {
         if (!p.is_object()) continue;
         const auto kind = kinds.find(whole_of(p, "stream_index"));
-        const auto at = seconds_of(p, "pts_time");
+        auto at = seconds_of(p, "pts_time");
+        if (!at) at = seconds_of(p, "dts_time");
         if (kind == kinds.end() || !at) continue;
         const double end = *at + seconds_of(p, "duration_time").value_or(0) - start;
         tail_end = std::max(tail_end.value_or(end), end);
@@ -113,8 +119,12 @@ MediaFacts facts_of(const json& doc, bool length_estimated) {
     if (length_estimated) {
         // Only the data says how long such a file plays.
         if (tail_end) facts.duration = std::max(facts.duration, *tail_end);
-    } else if (whole_tail) {
-        facts.data_end = tail_end.value_or(0);
+    } else if (whole_tail && tail_end) {
+        facts.data_end = tail_end;
+    } else if (whole_tail && is_mp4_family(has_format ? *format : json::object())) {
+        // Its index points past the end of a file cut short: no packet at all. Other
+        // demuxers (Ogg, WAV) read nothing after a seek past the end of a whole file too.
+        facts.data_end = 0;
     }
     return facts;
 }

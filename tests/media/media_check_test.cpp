@@ -71,6 +71,9 @@ protected:
         // must pass, and a cut-off one then states no more than it holds.
         ffmpeg({"-i", (*dir / "long.mp4").string(), "-c", "copy", (*dir / "long.ts").string()});
         ffmpeg(with(tone, {"-t", "10", "-write_xing", "0", (*dir / "headerless.mp3").string()}));
+        // Their demuxers read no packet after a seek past the end of a whole file.
+        ffmpeg(with(tone, {"-t", "10", "-c:a", "libvorbis", (*dir / "long.ogg").string()}));
+        ffmpeg(with(tone, {"-t", "10", (*dir / "long.wav").string()}));
         for (const char* name : {"long.mp4", "long.mp3", "headerless.mp3"}) {
             const std::string whole = testing::read_file(*dir / name);
             testing::write_file(*dir / ("cut-" + std::string(name)), whole.substr(0, whole.size() * 3 / 10));
@@ -153,6 +156,8 @@ TEST_F(MediaCheck, DataThatStopsBeforeTheStatedEnd) {
         {"long.ts", nullptr},  // its timestamps start at 1.4 s
         {"headerless.mp3", nullptr},
         {"cut-headerless.mp3", nullptr},  // its length is estimated from what is there
+        {"long.ogg", nullptr},
+        {"long.wav", nullptr},
         // The index points past the file's end: no packet at all.
         {"cut-long.mp4", "파일이 중간에 끊겨 있습니다 (재생 길이 10.0초 중 끝부분의 데이터가 없습니다)"},
         {"cut-long.mp3", "파일이 중간에 끊겨 있습니다 (재생 길이 10.0초 중 3."},
