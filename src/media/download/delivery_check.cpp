@@ -26,13 +26,14 @@ bool is_subtitle(const std::filesystem::path& file) {
 // yt-dlp's "none" is a format without sound; "NA" or nothing, a site that did not say.
 bool has_sound(const std::string& acodec) { return !acodec.empty() && acodec != "none" && acodec != "NA"; }
 
-// What the whole of the download lasts, as far as the job knows: yt-dlp's length once its
-// post-processing is done (SponsorBlock's cuts taken out), else the page's, which holds for
-// a single file that nothing was cut from and that was no live stream still growing.
+// What the whole of the download lasts, as far as the job knows: yt-dlp's length of the
+// file, else the page's, which holds for a single file and no live stream still growing.
+// SponsorBlock's removals shorten a file by what they remove, which yt-dlp's length need
+// not show.
 std::optional<double> whole_length(const DownloadOptions& opts, const JobFile& file, std::size_t reported_count) {
+    if (opts.sponsorblock) return std::nullopt;
     if (file.duration) return file.duration;
-    if (opts.sponsorblock || opts.live_from_start || reported_count != 1 || opts.duration_seconds == 0)
-        return std::nullopt;
+    if (opts.live_from_start || reported_count != 1 || opts.duration_seconds == 0) return std::nullopt;
     return static_cast<double>(opts.duration_seconds);
 }
 
@@ -45,11 +46,7 @@ MediaExpectation expectation(const DownloadOptions& opts, const JobFile& file, s
     if (e.video && id != "gif") e.audio = has_sound(file.acodec);
     if (!file.reported) return e;
     if (!text::trim(opts.download_section).empty()) {
-        // yt-dlp's length of a cut is the whole video's: it tells where an open end is.
-        DownloadOptions cut = opts;
-        if (cut.duration_seconds == 0 && file.duration)
-            cut.duration_seconds = static_cast<std::uint64_t>(*file.duration);
-        e.length = section_length(cut);
+        e.length = section_length(opts);
     } else {
         e.min_length = whole_length(opts, file, reported_count);
     }
