@@ -63,8 +63,9 @@ const json& array_of(const json& doc, const char* key) {
 MediaFacts facts_of(const json& doc, bool length_estimated) {
     MediaFacts facts;
     double longest_stream = 0;
-    std::map<int, std::string> kinds;  // by stream index; covers are left out
-    std::optional<double> stated_audio_end;
+    std::map<int, std::string> kinds;  // of the sound and picture streams, by index
+    // Where those streams say they end; a subtitle track may run past them.
+    std::optional<double> stated_end, stated_audio_end;
     for (const auto& s : array_of(doc, "streams")) {
         if (!s.is_object()) continue;
         const auto type = s.find("codec_type");
@@ -90,6 +91,10 @@ MediaFacts facts_of(const json& doc, bool length_estimated) {
         if (cover) continue;
         kinds[whole_of(s, "index")] = *type;
         longest_stream = std::max(longest_stream, seconds_of(s).value_or(0));
+        if (const auto d = seconds_of(s)) {
+            const double end = seconds_of(s, "start_time").value_or(0) + *d;
+            stated_end = std::max(stated_end.value_or(0), end);
+        }
     }
     // The container's length wins where it gives one: a cut past the end keeps its streams'
     // stated lengths in a container that holds nothing to play.
@@ -111,6 +116,7 @@ MediaFacts facts_of(const json& doc, bool length_estimated) {
         tail_end = std::max(tail_end.value_or(end), end);
         if (kind->second == "audio") tail_audio_end = std::max(tail_audio_end.value_or(end), end);
     }
+    if (stated_end) facts.stated_end = *stated_end - start;
     if (stated_audio_end) facts.audio_end = *stated_audio_end - start;
     if (!facts.audio_end && tail_audio_end) facts.audio_end = tail_audio_end;
     // An answer without the list read nothing of the tail.
@@ -166,10 +172,11 @@ std::optional<std::string> media_fault(const MediaFacts& facts, const MediaExpec
                std::to_string(expected.frame->first) + "×" + std::to_string(expected.frame->second) + "이어야 합니다)";
     }
     if (!(facts.duration > 0)) return "재생 길이가 0초입니다 (재생할 내용이 없습니다)";
-    if (facts.data_end && *facts.data_end < facts.duration - kDataEndSlack) {
+    const double stated = facts.stated_end.value_or(facts.duration);
+    if (facts.data_end && *facts.data_end < stated - kDataEndSlack) {
         // An index that points past the file's end gives no packet at all.
         const std::string from = *facts.data_end > 0 ? seconds_text(*facts.data_end) + "초 이후의" : "끝부분의";
-        return "파일이 중간에 끊겨 있습니다 (재생 길이 " + seconds_text(facts.duration) + "초 중 " + from +
+        return "파일이 중간에 끊겨 있습니다 (재생 길이 " + seconds_text(stated) + "초 중 " + from +
                " 데이터가 없습니다)";
     }
     if (expected.min_length && facts.duration < *expected.min_length - min_length_slack(*expected.min_length)) {

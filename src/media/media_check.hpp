@@ -25,6 +25,9 @@ struct MediaFacts {
     // packets; nothing when the file states no length of its own (ffprobe estimated it from
     // the bit rate) or its tail holds more packets than are read.
     std::optional<double> data_end;
+    // Seconds from the start to where the picture and sound streams say they end; nothing
+    // when none says (the container's length then stands for it).
+    std::optional<double> stated_end;
     // Seconds from the start to where the sound ends; nothing when the file does not say.
     std::optional<double> audio_end;
 };

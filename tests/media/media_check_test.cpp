@@ -71,6 +71,10 @@ protected:
         // must pass, and a cut-off one then states no more than it holds.
         ffmpeg({"-i", (*dir / "long.mp4").string(), "-c", "copy", (*dir / "long.ts").string()});
         ffmpeg(with(tone, {"-t", "10", "-write_xing", "0", (*dir / "headerless.mp3").string()}));
+        // One subtitle that stays on for twenty seconds after the picture and sound end.
+        testing::write_file(*dir / "long.srt", "1\n00:00:01,000 --> 00:00:30,000\n안녕하세요\n\n");
+        ffmpeg({"-i", (*dir / "long.mp4").string(), "-i", (*dir / "long.srt").string(), "-map", "0", "-map", "1", "-c",
+                "copy", "-c:s", "mov_text", (*dir / "subtitled.mp4").string()});
         // Their demuxers read no packet after a seek past the end of a whole file.
         ffmpeg(with(tone, {"-t", "10", "-c:a", "libvorbis", (*dir / "long.ogg").string()}));
         ffmpeg(with(tone, {"-t", "10", (*dir / "long.wav").string()}));
@@ -156,6 +160,7 @@ TEST_F(MediaCheck, DataThatStopsBeforeTheStatedEnd) {
         {"long.ts", nullptr},  // its timestamps start at 1.4 s
         {"headerless.mp3", nullptr},
         {"cut-headerless.mp3", nullptr},  // its length is estimated from what is there
+        {"subtitled.mp4", nullptr},
         {"long.ogg", nullptr},
         {"long.wav", nullptr},
         // The index points past the file's end: no packet at all.
