@@ -56,7 +56,8 @@ std::vector<std::filesystem::path> folder_entries(const std::filesystem::path& d
     std::vector<std::filesystem::path> entries;
     std::error_code ec;
     std::filesystem::directory_iterator it(dir, ec);
-    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path());
     return entries;
 }
 

@@ -33,8 +33,7 @@ public:
     // A fresh folder temp_dir/{prefix}XXXXXX, whose name nobody can foresee; its path is
     // absolute, so that no tool reads a path inside it as an option. On failure the
     // temporary-folder message.
-    static Result<WorkFolder> make_fresh(const std::filesystem::path& temp_dir, std::string_view prefix,
-                                         AtEnd at_end);
+    static Result<WorkFolder> make_fresh(const std::filesystem::path& temp_dir, std::string_view prefix, AtEnd at_end);
 
     WorkFolder(WorkFolder&& other) noexcept;
     WorkFolder& operator=(WorkFolder&& other) noexcept;

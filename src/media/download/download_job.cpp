@@ -6,10 +6,10 @@
 #include "base/file_io.hpp"
 #include "base/text.hpp"
 #include "base/tool_run.hpp"
-#include "media/convert/convert.hpp"
 #include "media/current_job.hpp"
 #include "media/delivery/deliver_files.hpp"
 #include "media/delivery/save_folder.hpp"
+#include "media/download/convert.hpp"
 #include "media/download/delivery_check.hpp"
 #include "media/download/download_args.hpp"
 #include "media/download/final_path_file.hpp"
@@ -178,8 +178,9 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         const fs::path result = sibling_output(source.path, premiere ? ".mov" : ".gif");
         bool cancelled = false;
         Status conversion =
-            premiere ? convert_to_prores(app, source.path.string(), tools->ffmpeg, opts.duration_seconds, &cancelled)
-                     : convert_to_gif(app, source.path.string(), tools->ffmpeg, opts.gif_fps, opts.gif_width, &cancelled);
+            premiere
+                ? convert_to_prores(app, source.path.string(), tools->ffmpeg, opts.duration_seconds, &cancelled)
+                : convert_to_gif(app, source.path.string(), tools->ffmpeg, opts.gif_fps, opts.gif_width, &cancelled);
         if (cancelled) {
             // The user asked for nothing of this job: the save folder stays as it was.
             job.remove_all();

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/file_io.hpp"
-#include "media/folder_message.hpp"
 #include "media/delivery/save_folder.hpp"
+#include "media/folder_message.hpp"
 #include "media/shorts/shorts_source.hpp"
 
 namespace orvel {
