@@ -1,10 +1,11 @@
 #include "base/pipe_drain.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "base/system_calls.hpp"
 
 namespace orvel {
 namespace {
@@ -25,7 +26,7 @@ void keep_end(std::string& text, std::size_t limit, bool final) {
 
 PipeDrain::PipeDrain(int out_fd, int err_fd, DrainSinks sinks) : sinks_(std::move(sinks)) {
     // Without a wake-up pipe the reading cannot be given up, only waited for.
-    if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+    if (cloexec_pipe(wake_) != 0) wake_[0] = wake_[1] = -1;
     reader_ = std::thread([this, out_fd, err_fd] { read_all(out_fd, err_fd); });
 }
 

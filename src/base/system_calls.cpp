@@ -138,78 +138,83 @@ std::chrono::nanoseconds modified_time(const struct stat& st) { return ORVEL_FIL
 
 std::chrono::nanoseconds status_changed_time(const struct stat& st) { return ORVEL_FILE_TIME(st, c); }
 
-std::optional<FileWrites> FileWrites::watch(const fs::path& file) {
-    FileWrites writes(file);
+std::optional<FileWrites> FileWrites::watch(std::vector<fs::path> files) {
+    if (files.empty() || files.size() > 32) return std::nullopt;
+    const fs::path folder = files.front().parent_path();
+    FileWrites writes(std::move(files));
 #if ORVEL_LINUX_CALLS
     writes.fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (writes.fd_ < 0) return std::nullopt;
-    // A watch of the folder, not the file: the file may not be there yet.
-    if (::inotify_add_watch(writes.fd_, file.parent_path().c_str(), IN_CLOSE_WRITE | IN_ONLYDIR) < 0) {
-        return std::nullopt;
-    }
+    // A watch of the folder, not the files: they may not be there yet.
+    if (::inotify_add_watch(writes.fd_, folder.c_str(), IN_CLOSE_WRITE | IN_ONLYDIR) < 0) return std::nullopt;
 #else
     struct stat st {};
-    if (::stat(file.parent_path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    writes.seen_ = writes.look();
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    for (std::size_t i = 0; i < writes.files_.size(); ++i) writes.seen_[i] = look(writes.files_[i]);
 #endif
     return writes;
 }
 
 FileWrites::FileWrites(FileWrites&& other) noexcept
-    : file_(std::move(other.file_)), fd_(std::exchange(other.fd_, -1)), seen_(other.seen_) {}
+    : files_(std::move(other.files_)), fd_(std::exchange(other.fd_, -1)), seen_(std::move(other.seen_)) {}
 
 FileWrites& FileWrites::operator=(FileWrites&& other) noexcept {
     if (this != &other) {
         close_fd(fd_);
-        file_ = std::move(other.file_);
+        files_ = std::move(other.files_);
         fd_ = std::exchange(other.fd_, -1);
-        seen_ = other.seen_;
+        seen_ = std::move(other.seen_);
     }
     return *this;
 }
 
 FileWrites::~FileWrites() { close_fd(fd_); }
 
-FileWrites::Look FileWrites::look() const {
+FileWrites::Look FileWrites::look(const fs::path& file) {
     struct stat st {};
-    if (::stat(file_.c_str(), &st) != 0) return {};
+    if (::stat(file.c_str(), &st) != 0) return {};
     return {st.st_dev, st.st_ino, st.st_size, modified_time(st)};
 }
 
-bool FileWrites::next(int stop_fd) {
+std::uint32_t FileWrites::next(int stop_fd) {
 #if ORVEL_LINUX_CALLS
-    const std::string name = file_.filename().string();
     alignas(inotify_event) char buf[4096];
     while (true) {
         pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_fd, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return 0;
         }
-        if (fds[1].revents != 0) return false;
-        bool written = false;
+        if (fds[1].revents != 0) return 0;
+        std::uint32_t written = 0;
         for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) {
             for (char* p = buf; p < buf + n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(p);
-                if (event->len > 0 && name == event->name) written = true;
+                for (std::size_t i = 0; event->len > 0 && i < files_.size(); ++i) {
+                    if (files_[i].filename() == event->name) written |= std::uint32_t{1} << i;
+                }
                 p += sizeof(inotify_event) + event->len;
             }
         }
-        if (written) return true;
+        if (written != 0) return written;
     }
 #else
-    // Often enough that an answer is ready long before a tool that has just written the
-    // file ends; a look costs one stat.
+    // Often enough that an answer is ready long before a tool that has just written a file
+    // ends; a look costs one stat a file.
     constexpr int kLookEveryMs = 100;
     while (true) {
         pollfd stop{stop_fd, POLLIN, 0};
         const int r = ::poll(&stop, 1, kLookEveryMs);
-        if (r < 0 && errno != EINTR) return false;
-        if (r > 0) return false;
-        if (const Look now = look(); now != seen_) {
-            seen_ = now;
-            return true;
+        if (r < 0 && errno != EINTR) return 0;
+        if (r > 0) return 0;
+        std::uint32_t written = 0;
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            if (const Look now = look(files_[i]); now != seen_[i]) {
+                seen_[i] = now;
+                written |= std::uint32_t{1} << i;
+            }
         }
+        if (written != 0) return written;
     }
 #endif
 }

@@ -8,10 +8,12 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace orvel {
 
@@ -45,12 +47,17 @@ int name_unnamed_file(int fd, const std::filesystem::path& path);
 std::chrono::nanoseconds modified_time(const struct stat& st);
 std::chrono::nanoseconds status_changed_time(const struct stat& st);
 
-// Tells when a file has been written: where the system reports a file closed after
-// writing, that report; elsewhere the file's size, time and inode looked at every 100 ms.
+// Tells when files of one folder have been written: where the system reports a file closed
+// after writing, that report; elsewhere each file's size, time and inode looked at every
+// 100 ms.
 class FileWrites {
 public:
-    // Nothing when the folder that holds `file` cannot be watched.
-    static std::optional<FileWrites> watch(const std::filesystem::path& file);
+    // Watches `files`, all in the folder of the first (at most 32). Nothing when that folder
+    // cannot be watched.
+    static std::optional<FileWrites> watch(std::vector<std::filesystem::path> files);
+    static std::optional<FileWrites> watch(const std::filesystem::path& file) {
+        return watch(std::vector{file});
+    }
 
     FileWrites(FileWrites&& other) noexcept;
     FileWrites& operator=(FileWrites&& other) noexcept;
@@ -58,9 +65,10 @@ public:
     FileWrites& operator=(const FileWrites&) = delete;
     ~FileWrites();
 
-    // Waits until the file has been written since the last call (or since the watch began),
-    // true then; false once `stop_fd` turns readable or the wait fails.
-    bool next(int stop_fd);
+    // Waits until one of the files has been written since the last call (or since the
+    // watch began): bit i is set for files[i] written. 0 once `stop_fd` turns readable or
+    // the wait fails.
+    std::uint32_t next(int stop_fd);
 
 private:
     struct Look {
@@ -70,12 +78,12 @@ private:
         std::chrono::nanoseconds modified{};
         bool operator==(const Look&) const = default;
     };
-    explicit FileWrites(std::filesystem::path file) : file_(std::move(file)) {}
-    Look look() const;
+    explicit FileWrites(std::vector<std::filesystem::path> files) : files_(std::move(files)), seen_(files_.size()) {}
+    static Look look(const std::filesystem::path& file);
 
-    std::filesystem::path file_;
+    std::vector<std::filesystem::path> files_;
     int fd_ = -1;  // the system's watch, where there is one
-    Look seen_;
+    std::vector<Look> seen_;
 };
 
 }  // namespace orvel

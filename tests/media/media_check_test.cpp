@@ -24,7 +24,7 @@ const fs::path kFfprobe = "/usr/bin/ffprobe";
 // gcc 12 warns of every member that a designated initializer leaves out.
 MediaExpectation E(bool video, bool audio, std::optional<std::pair<int, int>> frame = std::nullopt,
                    std::optional<double> length = std::nullopt, double slack = 1.0) {
-    return {video, audio, frame, length, slack};
+    return {video, audio, frame, length, slack, std::nullopt};
 }
 
 void ffmpeg(std::vector<std::string> args) {
@@ -61,6 +61,27 @@ protected:
         ffmpeg(with(picture, {"-t", "1", "-vf", "scale=1080:1920", "-c:v", "libx264", "-preset", "ultrafast",
                               (*dir / "tall.mp4").string()}));
         testing::write_file(*dir / "text.mp4", "not a video at all\n");
+        // Ten seconds with the index before the data, as sites serve them, and what a
+        // transfer that ends at 30 % leaves of them: the header of the whole.
+        ffmpeg(with(with(picture, tone),
+                    {"-t", "10", "-c:v", "libx264", "-preset", "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", "-c:a",
+                     "aac", "-movflags", "+faststart", (*dir / "long.mp4").string()}));
+        ffmpeg(with(tone, {"-t", "10", (*dir / "long.mp3").string()}));
+        // Formats whose length is counted from the data or only estimated: whole, they
+        // must pass, and a cut-off one then states no more than it holds.
+        ffmpeg({"-i", (*dir / "long.mp4").string(), "-c", "copy", (*dir / "long.ts").string()});
+        ffmpeg(with(tone, {"-t", "10", "-write_xing", "0", (*dir / "headerless.mp3").string()}));
+        // One subtitle that stays on for twenty seconds after the picture and sound end.
+        testing::write_file(*dir / "long.srt", "1\n00:00:01,000 --> 00:00:30,000\n안녕하세요\n\n");
+        ffmpeg({"-i", (*dir / "long.mp4").string(), "-i", (*dir / "long.srt").string(), "-map", "0", "-map", "1", "-c",
+                "copy", "-c:s", "mov_text", (*dir / "subtitled.mp4").string()});
+        // Their demuxers read no packet after a seek past the end of a whole file.
+        ffmpeg(with(tone, {"-t", "10", "-c:a", "libvorbis", (*dir / "long.ogg").string()}));
+        ffmpeg(with(tone, {"-t", "10", (*dir / "long.wav").string()}));
+        for (const char* name : {"long.mp4", "long.mp3", "headerless.mp3"}) {
+            const std::string whole = testing::read_file(*dir / name);
+            testing::write_file(*dir / ("cut-" + std::string(name)), whole.substr(0, whole.size() * 3 / 10));
+        }
         testing::write_file(*dir / "-starts-like-an-option.mp4", testing::read_file(*dir / "both.mp4"));
     }
     static void TearDownTestSuite() { delete dir; }
@@ -126,6 +147,46 @@ TEST_F(MediaCheck, PromisesKeptAndBroken) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(check_media(kFfprobe, file(c.name), c.expected), c.fault);
     }
+}
+
+// The header's length against where the data really ends, read from the last packets.
+TEST_F(MediaCheck, DataThatStopsBeforeTheStatedEnd) {
+    const struct {
+        const char* name;
+        const char* fault;  // nullptr: whole
+    } cases[] = {
+        {"long.mp4", nullptr},
+        {"long.mp3", nullptr},
+        {"long.ts", nullptr},  // its timestamps start at 1.4 s
+        {"headerless.mp3", nullptr},
+        {"cut-headerless.mp3", nullptr},  // its length is estimated from what is there
+        {"subtitled.mp4", nullptr},
+        {"long.ogg", nullptr},
+        {"long.wav", nullptr},
+        // The index points past the file's end: no packet at all.
+        {"cut-long.mp4", "파일이 중간에 끊겨 있습니다 (재생 길이 10.0초 중 끝부분의 데이터가 없습니다)"},
+        {"cut-long.mp3", "파일이 중간에 끊겨 있습니다 (재생 길이 10.0초 중 3."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto fault = check_media(kFfprobe, file(c.name), E(false, true));
+        if (c.fault == nullptr) {
+            EXPECT_EQ(fault, std::nullopt);
+        } else {
+            ASSERT_TRUE(fault.has_value());
+            EXPECT_TRUE(fault->starts_with(c.fault)) << *fault;
+        }
+    }
+    // Within two seconds, or a hundredth of a long one, of what the whole download lasts.
+    MediaExpectation whole = E(true, true);
+    for (const auto& [at_least, fault] : std::vector<std::pair<double, std::optional<std::string>>>{
+             {5.0, std::nullopt},
+             {5.5, "재생 길이가 3.0초로, 받은 영상의 길이 5.5초보다 짧습니다"},
+             {1.0, std::nullopt}}) {
+        whole.min_length = at_least;
+        EXPECT_EQ(check_media(kFfprobe, file("both.mp4"), whole), fault) << at_least;
+    }
+    EXPECT_DOUBLE_EQ(min_length_slack(900), 9);
 }
 
 // An ffprobe that never answers is stopped at its limit, with its process group.

@@ -80,7 +80,7 @@ TEST_F(RealTools, Mp3) {
 TEST_F(RealTools, GifNextToTheSourceWhichIsDeleted) {
     auto o = options("gif");
     o.gif_fps = 5;
-    o.gif_width = 80;
+    o.gif_width = 120;
     auto r = download_video(app, o);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(files_in_out(), std::vector<std::string>{"clip.gif"});

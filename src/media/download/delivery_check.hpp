@@ -1,7 +1,8 @@
 #pragma once
 // Before a job answers "ok", each media file it is to deliver is asked of ffprobe: it
-// must hold the streams its kind promises, last longer than nothing, and a cut must last
-// about the span asked for.
+// must hold the streams its kind promises, hold data to its stated end, last longer than
+// nothing and no shorter than what was downloaded, and a cut must last about the span
+// asked for.
 
 #include <filesystem>
 #include <vector>
@@ -18,5 +19,11 @@ namespace orvel {
 // file are taken in place of asking again.
 Status check_delivered_media(const std::filesystem::path& ffprobe, const DownloadOptions& opts,
                              const std::vector<JobFile>& files, const EarlyProbes* early = nullptr);
+
+// The check of one downloaded file that a conversion is to start from, which must hold what
+// its kind promises as a delivered download would; on success its length, for the
+// converted file to be held against.
+Result<double> check_conversion_source(const std::filesystem::path& ffprobe, const DownloadOptions& opts,
+                                       const JobFile& source, std::size_t reported_count);
 
 }  // namespace orvel

@@ -6,6 +6,7 @@
 #include "media/download/final_path_file.hpp"
 #include "media/download/format_args.hpp"
 #include "media/download/job_folder.hpp"
+#include "media/download/section_check.hpp"
 
 namespace orvel {
 namespace {
@@ -39,7 +40,7 @@ struct ArgRow {
 bool always(const Context&) { return true; }
 
 // In command-line order; a row adds its words when its condition holds.
-const std::array<ArgRow, 25> kRows = {{
+const std::array<ArgRow, 26> kRows = {{
     {always, [](const Context&) -> Words { return {"--newline"}; }},
     {always, [](const Context&) -> Words { return {"--no-playlist"}; }},
     {always, [](const Context&) -> Words { return {"--no-mtime"}; }},
@@ -65,6 +66,11 @@ const std::array<ArgRow, 25> kRows = {{
     {always,
      [](const Context& c) -> Words {
          return {"--print-to-file", kFinalPathTemplate, c.paths.final_path_file};
+     }},
+    // Printed before the post-processing, which converts the download and deletes it.
+    {[](const Context& c) { return !c.paths.source_path_file.empty(); },
+     [](const Context& c) -> Words {
+         return {"--print-to-file", kSourcePathTemplate, c.paths.source_path_file};
      }},
     {always,
      [](const Context& c) -> Words {
@@ -108,7 +114,7 @@ const std::array<ArgRow, 25> kRows = {{
      }},
     {[](const Context& c) { return !trimmed(c.opts.download_section).empty(); },
      [](const Context& c) -> Words {
-         return {"--download-sections", "*" + trimmed(c.opts.download_section)};
+         return {"--download-sections", section_arg(c.opts.download_section)};
      }},
     {[](const Context& c) { return c.opts.live_from_start; },
      [](const Context&) -> Words {

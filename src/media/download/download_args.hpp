@@ -37,6 +37,9 @@ struct DownloadPaths {
     std::string ffmpeg_dir;        // --ffmpeg-location
     std::string output_template;   // -o
     std::string chapter_template;  // -o chapter:
+    // --print-to-file target of the file each of yt-dlp's conversions starts from, relative
+    // to the output subfolder like final_path_file; none when empty.
+    std::string source_path_file = {};
 };
 
 // The paths of a run. The templates are relative: yt-dlp runs in the job's own folder, so

@@ -16,6 +16,7 @@
 #include "media/download/format_args.hpp"
 #include "media/download/job_files.hpp"
 #include "media/download/job_folder.hpp"
+#include "media/download/option_check.hpp"
 #include "media/download/section_check.hpp"
 #include "media/folder_message.hpp"
 #include "media/job_tools.hpp"
@@ -74,6 +75,24 @@ DeliveryOutcome deliver_and_tidy(const JobFolder& job, const std::vector<JobFile
     return delivered;
 }
 
+// What a stopped run may have left half-made where a retry takes it as done. yt-dlp writes
+// an extracted MP3 under its final name in the work folder and, finding it there again,
+// takes it as already converted; it is made again from the download. This program's own
+// conversions write "{name}.part" beside the download, which nothing but a stopped
+// conversion leaves in the output folder.
+void remove_unfinished_conversions(const JobFolder& job, std::string_view format_id) {
+    const auto remove_where = [](const fs::path& dir, auto&& unfinished) {
+        std::error_code ec;
+        std::vector<fs::path> doomed;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            if (unfinished(text::ascii_lower(it->path().extension().native()))) doomed.push_back(it->path());
+        }
+        for (const auto& p : doomed) fs::remove(p, ec);
+    };
+    if (format_id == "mp3") remove_where(job.work_dir(), [](const std::string& ext) { return ext == ".mp3"; });
+    remove_where(job.output_dir(), [](const std::string& ext) { return ext == ".part"; });
+}
+
 // Starts yt-dlp in the job's folder, keeps it in the current-job slot while it runs, and
 // collects what it leaves: exit status, the end of its standard error and the final path
 // it reported.
@@ -106,6 +125,8 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     if (is_gif && opts.split_chapters) return err(std::string(kGifSplitRefusal));
     if (cut && opts.split_chapters) return err(std::string(kCutSplitRefusal));
     if (auto section = check_download_section(opts); !section) return std::move(section).take_error();
+    if (auto rate = check_rate_limit(opts); !rate) return std::move(rate).take_error();
+    if (auto gif = check_gif_settings(opts); !gif) return std::move(gif).take_error();
 
     auto tools = find_job_tools(app);
     if (!tools) return std::move(tools).take_error();
@@ -127,16 +148,23 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         fs::create_directory(job.work_dir(), ignored);
     }
 
+    remove_unfinished_conversions(job, opts.format_id);
+
     const fs::path fp_file = final_path_file(job.path());
     remove_quietly(fp_file);
+    // Only yt-dlp's own conversion, the MP3's, deletes what it started from.
+    const fs::path source_file = opts.format_id == "mp3" ? source_path_file(job.path()) : fs::path();
+    if (!source_file.empty()) remove_quietly(source_file);
     // Named relative to yt-dlp's output subfolder: the name goes through yt-dlp's
     // templates, which a temporary folder's path must not.
-    const DownloadPaths paths = download_paths("../" + fp_file.filename().string(), tools->ffmpeg_location);
+    DownloadPaths paths = download_paths("../" + fp_file.filename().string(), tools->ffmpeg_location);
+    if (!source_file.empty()) paths.source_path_file = "../" + source_file.filename().string();
     // A conversion's result is another file, asked of ffprobe once it is made.
     std::optional<EarlyProbes> early;
-    if (!premiere && !is_gif) early.emplace(tools->ffprobe, job.path(), job.output_dir(), fp_file);
+    if (!premiere && !is_gif) early.emplace(tools->ffprobe, job.path(), job.output_dir(), fp_file, source_file);
     auto run = run_yt_dlp(app, tools->yt_dlp, download_args(opts, paths), job.path(), fp_file);
     if (early) early->stop();
+    if (!source_file.empty()) remove_quietly(source_file);
     if (!run) {
         job.keep_for_retry();
         return std::move(run).take_error();
@@ -173,8 +201,15 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     // Every video of the run is converted, the several of a post too; the results replace
     // earlier ones of their names.
     std::vector<fs::path> converted;
+    const std::size_t reported_count = finals->size();
     for (auto& source : *finals) {
         if (!premiere && !is_gif) break;
+        // A conversion makes a whole file of whatever it is given, a download cut short too.
+        auto source_length = check_conversion_source(tools->ffprobe, opts, source, reported_count);
+        if (!source_length) {
+            job.remove_all();
+            return std::move(source_length).take_error();
+        }
         const fs::path result = sibling_output(source.path, premiere ? ".mov" : ".gif");
         bool cancelled = false;
         Status conversion =
@@ -201,6 +236,7 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         }
         converted.push_back(result);
         source.path = result;
+        source.duration = *source_length;
     }
     auto files = with_companions(job.output_dir(), std::move(*finals));
     if (!files) {

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <optional>
 #include <unordered_set>
 
 #include "base/text.hpp"
+#include "media/decimal.hpp"
 
 namespace orvel {
 namespace {
@@ -38,6 +40,8 @@ std::optional<std::string> read_bounded(const std::filesystem::path& file) {
 
 std::filesystem::path final_path_file(const std::filesystem::path& job) { return job / "orvelydl-fp.txt"; }
 
+std::filesystem::path source_path_file(const std::filesystem::path& job) { return job / "orvelydl-src.txt"; }
+
 std::vector<ReportedFile> reported_files_in(std::string_view content) {
     std::vector<ReportedFile> files;
     // By path: lines that differ only in their codec or their blanks name one file, which is
@@ -51,8 +55,17 @@ std::vector<ReportedFile> reported_files_in(std::string_view content) {
         // Split before trimming: a tab is white space, and the codec's must not be lost.
         const std::size_t tab = line.find('\t');
         const std::string_view path = text::trim(tab == std::string_view::npos ? line : line.substr(tab + 1));
-        const std::string_view codec = tab == std::string_view::npos ? "" : text::trim(line.substr(0, tab));
-        if (!path.empty() && seen.insert(path).second) files.push_back({std::string(path), std::string(codec)});
+        const std::string_view head = tab == std::string_view::npos ? "" : text::trim(line.substr(0, tab));
+        // A codec name holds no blank; what follows the first one is the length.
+        const std::size_t blank = head.find(' ');
+        const std::string_view codec = head.substr(0, blank);
+        std::optional<double> duration;
+        if (blank != std::string_view::npos) {
+            duration = parse_decimal(text::trim(head.substr(blank + 1)));
+            if (duration && !(std::isfinite(*duration) && *duration > 0)) duration.reset();
+        }
+        if (!path.empty() && seen.insert(path).second)
+            files.push_back({std::string(path), std::string(codec), duration});
     }
     return files;
 }

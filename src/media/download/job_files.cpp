@@ -60,7 +60,7 @@ Result<std::vector<JobFile>> reported_outputs(const fs::path& job, const fs::pat
         }
         if (auto plain = check_extension(file); !plain) return std::move(plain).take_error();
         if (std::none_of(files.begin(), files.end(), [&](const JobFile& f) { return f.path == file; })) {
-            files.push_back({file, r.acodec, true});
+            files.push_back({file, r.acodec, true, r.duration});
         }
     }
     return files;
@@ -76,7 +76,7 @@ Result<std::vector<JobFile>> with_companions(const fs::path& output_dir, std::ve
         struct stat st {};
         if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (auto plain = check_extension(file); !plain) return std::move(plain).take_error();
-        companions.push_back({file, {}, false});
+        companions.push_back({file, {}, false, std::nullopt});
     }
     std::sort(companions.begin(), companions.end(), [](const JobFile& a, const JobFile& b) { return a.path < b.path; });
     finals.insert(finals.end(), companions.begin(), companions.end());

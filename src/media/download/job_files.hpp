@@ -4,6 +4,7 @@
 // imitate any name.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,10 @@
 namespace orvel {
 
 struct JobFile {
-    std::filesystem::path path;  // in the job's output subfolder
-    std::string acodec;          // as yt-dlp reported it; empty for a companion
-    bool reported = false;       // a final path, not a companion (subtitles, chapters)
+    std::filesystem::path path;      // in the job's output subfolder
+    std::string acodec;              // as yt-dlp reported it; empty for a companion
+    bool reported = false;           // a final path, not a companion (subtitles, chapters)
+    std::optional<double> duration;  // seconds, as yt-dlp reported the final path's length
 };
 
 // The text of a reported file that is no longer there.

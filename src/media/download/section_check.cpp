@@ -80,6 +80,15 @@ std::string malformed(std::string_view section) {
 
 }  // namespace
 
+std::string section_arg(std::string_view download_section) {
+    const std::string_view section = text::trim(download_section);
+    const std::size_t dash = section.find('-');
+    if (dash == std::string_view::npos || bound(section.substr(dash + 1), true) != kOpenEnd)
+        return "*" + std::string(section);
+    // More than a hundred thousand hours: past the end of anything there is to download.
+    return "*" + std::string(section.substr(0, dash)) + "-360000000";
+}
+
 std::optional<double> section_length(const DownloadOptions& opts) {
     const std::string_view section = text::trim(opts.download_section);
     const std::size_t dash = section.find('-');

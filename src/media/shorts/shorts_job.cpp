@@ -100,22 +100,26 @@ std::string clip_file_name(std::string_view title, std::size_t i) {
     return std::string(title) + " - Short " + std::to_string(i) + ".mp4";
 }
 
-// What every clip must hold: the 1080x1920 picture, the source's sound when it has any, and
-// its range's length.
-MediaExpectation clip_expectation(const ClipRange& range, bool source_audio) {
+struct Source {
+    fs::path file;
+    bool audio = false;
+    std::optional<double> audio_end;  // where its sound ends, when it says
+};
+
+// Sound that ends this soon after a clip's start may give the clip no sound packet at all.
+constexpr double kSoundInClip = 1.0;
+
+// What every clip must hold: the 1080x1920 picture, the source's sound where the source has
+// sound over the clip's range, and the range's length.
+MediaExpectation clip_expectation(const ClipRange& range, const Source& source) {
     MediaExpectation expected;
     expected.video = true;
-    expected.audio = source_audio;
+    expected.audio = source.audio && (!source.audio_end || *source.audio_end > range.start + kSoundInClip);
     expected.frame = std::pair{1080, 1920};
     expected.length = range.end - range.start;
     expected.length_slack = 1.0;
     return expected;
 }
-
-struct Source {
-    fs::path file;
-    bool audio = false;
-};
 
 // Each clip is encoded in the job's own folder, and the clips reach the user's folder only
 // once every one is whole and holds what a short must, all together: a clip half-written,
@@ -146,7 +150,7 @@ Status encode_clips(const AppHandle& app, const JobTools& tools, const ShortsOpt
             return err("쇼츠 " + of + " 변환 실패: " + cause);
         }
         // ffmpeg can succeed and still write a clip with nothing to play in it.
-        if (const auto fault = check_media(tools.ffprobe, clip, clip_expectation(range, source.audio))) {
+        if (const auto fault = check_media(tools.ffprobe, clip, clip_expectation(range, source))) {
             return err("쇼츠 " + of + " 파일이 제대로 만들어지지 않아 지웠습니다: " + *fault +
                        ". 다시 시도해주세요. 계속되면 원본 영상이 온전한지 확인해주세요");
         }
@@ -207,6 +211,10 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     // The file, not the description, says how long the source is: the ranges stay inside it.
     const auto facts = probe_media(tools->ffprobe, *source);
     if (!facts || !(facts->duration > 0)) return err("영상 길이를 확인할 수 없어 쇼츠를 만들 수 없습니다");
+    // A source whose data stops before its stated end would give clips of nothing past it.
+    if (const auto fault = media_fault(*facts, MediaExpectation{})) {
+        return err("원본 영상에 문제가 있어 쇼츠를 만들 수 없습니다: " + *fault + ". 다시 시도해주세요");
+    }
     ranges = length_known ? fit_to_length(ranges, facts->duration, count, clip_seconds)
                           : find_peaks(json{{"duration", facts->duration}}, count, clip_seconds);
     const std::size_t made = ranges.size();
@@ -215,7 +223,7 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     // Cut for the longest suffix, the last clip's, so that every clip keeps the same title;
     // like the safe title, it ends in no white space.
     const std::string_view clip_title = text::trim_end(fit_file_name(safe_title, clip_file_name("", made)));
-    const Source cut_from{*source, facts->audio};
+    const Source cut_from{*source, facts->audio, facts->audio_end};
     if (auto encoded =
             encode_clips(app, *tools, opts, ranges, clip_title, folder->path(), *clip_dir, cut_from, limits.clip);
         !encoded) {

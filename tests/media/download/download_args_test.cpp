@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "media/download/format_args.hpp"
 
 namespace orvel {
@@ -65,6 +67,23 @@ TEST(DownloadArgs, TemplatesAreRelative) {
               "%(filename_title).80B - %(section_number)03d %(section_title).45B [%(id).24B].%(ext)s");
 }
 
+// The file a conversion of yt-dlp's starts from is printed before the post-processing, right
+// after the final paths' line, only when a file is given for it.
+TEST(DownloadArgs, SourcePrintOnlyWhenAsked) {
+    DownloadOptions o;
+    o.url = "u";
+    o.format_id = "mp3";
+    const auto without = download_args(o, kPaths);
+    EXPECT_EQ(std::count(without.begin(), without.end(), "--print-to-file"), 1);
+    DownloadPaths paths = kPaths;
+    paths.source_path_file = "../orvelydl-src.txt";
+    const auto with = download_args(o, paths);
+    const auto fp = std::find(with.begin(), with.end(), kPaths.final_path_file);
+    ASSERT_NE(fp, with.end());
+    EXPECT_EQ(Words(fp + 1, fp + 4), (Words{"--print-to-file", "post_process:%(filepath)s", "../orvelydl-src.txt"}));
+    EXPECT_EQ(with.size(), without.size() + 3);
+}
+
 Words fixed_head(const std::string& selector) {
     return {"--newline",
             "--no-playlist",
@@ -81,7 +100,7 @@ Words fixed_head(const std::string& selector) {
             "--retry-sleep",
             "fragment:exp=1:8",
             "--print-to-file",
-            "after_move:%(acodec)s\t%(filepath)s",
+            "after_move:%(acodec)s %(duration)s\t%(filepath)s",
             kPaths.final_path_file,
             "--ffmpeg-location",
             kPaths.ffmpeg_dir,

@@ -14,6 +14,7 @@
 #include "media/download/download_args.hpp"
 #include "media/download/download_job_fixture.hpp"
 #include "media/download/job_folder.hpp"
+#include "media/download/option_check.hpp"
 #include "media/fake_tools.hpp"
 #include "media/probe/video_info.hpp"
 #include "media/shorts/shorts_job.hpp"
@@ -47,6 +48,57 @@ TEST(DownloadJobRefusal, ConversionWithSplitChaptersBeforeAnyLookup) {
     only_yt_dlp.install("yt-dlp");
     EXPECT_EQ(download_video(only_yt_dlp.app(), o).error(), kNotInstalledMessage);
     EXPECT_FALSE(only_yt_dlp.ran("yt-dlp"));
+}
+
+// What the page refuses, refused for every caller before any tool is looked up: with no tool
+// installed, an accepted record gets as far as the lookup.
+TEST(DownloadJobRefusal, RatesAndGifSettingsNoRunCanMakeGood) {
+    testing::FakeTools none;
+    const struct {
+        const char* format_id;
+        const char* rate;
+        std::uint32_t fps, width;
+        const char* refusal;  // nullptr: accepted
+    } cases[] = {
+        {"mp4-720", "0", 0, 0, kRateLimitRefusal.data()},
+        {"mp4-720", " 0.0000001 ", 0, 0, kRateLimitRefusal.data()},  // rounds to no byte
+        {"mp4-720", "500k", 0, 0, kRateLimitRefusal.data()},         // reaches yt-dlp as 500kM
+        {"mp4-720", "1e3", 0, 0, kRateLimitRefusal.data()},
+        {"mp4-720", "-1", 0, 0, kRateLimitRefusal.data()},
+        {"mp4-720", "1.", 0, 0, kRateLimitRefusal.data()},
+        {"mp4-720", "\xef\xbc\x91", 0, 0, kRateLimitRefusal.data()},  // a full-width digit
+        {"mp4-720", "", 0, 0, nullptr},
+        {"mp4-720", " 1.5 ", 0, 0, nullptr},
+        {"mp4-720", "500K", 0, 0, nullptr},
+        {"mp4-720", "0.001K", 0, 0, nullptr},  // a byte a second
+        {"gif", "", 0, 0, nullptr},            // the defaults, 15 fps and 480 px
+        {"gif", "", 5, 120, nullptr},
+        {"gif", "", 30, 1280, nullptr},
+        {"gif", "", 60, 480,
+         "GIF 프레임 속도(FPS)는 5에서 30 사이로 지정해주세요 (지정한 값: 60). GIF는 프레임 간격을 1/100초 단위로 "
+         "적어, 더 빠른 GIF는 원본보다 느리게 재생됩니다."},
+        {"gif", "", 4, 480, "GIF 프레임 속도(FPS)는 5에서 30 사이로"},
+        {"gif", "", 31, 480, "GIF 프레임 속도(FPS)는 5에서 30 사이로"},
+        {"gif", "", 15, 119, "GIF 너비는 120에서 1280 픽셀 사이로 지정해주세요 (지정한 값: 119)."},
+        {"gif", "", 15, 1281, "GIF 너비는 120에서 1280 픽셀 사이로 지정해주세요 (지정한 값: 1281)."},
+        {"mp4-720", "", 1000, 5000, nullptr},  // the other kinds never read them
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format_id) + " [" + c.rate + "] " + std::to_string(c.fps) + " " +
+                     std::to_string(c.width));
+        DownloadOptions o;
+        o.format_id = c.format_id;
+        o.rate_limit = c.rate;
+        o.gif_fps = c.fps;
+        o.gif_width = c.width;
+        const auto r = download_video(none.app(), o);
+        ASSERT_FALSE(r.ok());
+        if (c.refusal == nullptr) {
+            EXPECT_EQ(r.error(), kNotInstalledMessage);
+        } else {
+            EXPECT_TRUE(r.error().starts_with(c.refusal)) << r.error();
+        }
+    }
 }
 
 TEST_F(DownloadJob, Mp4RunReportsProgressAndFinishes) {
@@ -168,9 +220,10 @@ TEST_F(DownloadJob, GifConversion) {
     tools.script("ffmpeg", "bytes", "2048");
     auto r = run(o);
     ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(tools.argv("ffmpeg"),
-              (std::vector<std::string>{"-y", "-i", source.string(), "-vf", "fps=10,scale=320:-1:flags=lanczos",
-                                        "-loop", "0", (source.parent_path() / "lecture.ko.gif").string()}));
+    EXPECT_EQ(
+        tools.argv("ffmpeg"),
+        (std::vector<std::string>{"-y", "-i", source.string(), "-vf", "fps=10,scale=320:-1:flags=lanczos", "-loop", "0",
+                                  "-f", "gif", (source.parent_path() / "lecture.ko.gif.part").string()}));
     EXPECT_EQ(names_in(out), std::set<std::string>{"lecture.ko.gif"});
     EXPECT_TRUE(temp_is_empty());
     EXPECT_EQ(messages(), (std::vector<std::string>{"converting|GIF 변환 중 (ffmpeg)...", "finished|완료!"}));
@@ -197,6 +250,9 @@ TEST_F(DownloadJob, ProresConversion) {
     write_file(source.parent_path() / "lecture.ko.mov.part", "stale");
     write_file(out / "lecture.ko.mov", "older result");
     tools.script("ffprobe", "stdout", " 120.5\n");
+    // The download plays as long as the page said, near enough.
+    tools.script("ffprobe", "json",
+                 R"({"streams":[{"codec_type":"video"},{"codec_type":"audio"}],"format":{"duration":"120.5"}})");
     tools.script("ffmpeg", "stdout", "out_time_ms=1\nout_time=00:01:00.250000\nprogress=continue\nout_time=00:03:00\n");
     tools.script("ffmpeg", "bytes", "2048");
     auto r = run(o);

@@ -3,7 +3,9 @@
 
 #include "media/download/early_probe.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -59,6 +61,19 @@ TEST_F(EarlyProbe, AnswersForReportedFilesWhileTheyAreUnchanged) {
     ASSERT_TRUE(testing::eventually([&] { return early.facts_for(files / "b.mp4").has_value(); }));
     early.stop();
     EXPECT_FALSE(early.facts_for(files / "unreported.mp4").has_value());
+
+    // The same file rewritten in place, of the same size, its modification time put back:
+    // the answer is no longer its.
+    struct stat before {};
+    ASSERT_EQ(::stat((files / "b.mp4").c_str(), &before), 0);
+    {
+        std::fstream rewrite(files / "b.mp4", std::ios::in | std::ios::out | std::ios::binary);
+        rewrite.seekp(before.st_size / 2);
+        rewrite << "rewritten";
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (files / "b.mp4").c_str(), times, 0), 0);
+    EXPECT_FALSE(early.facts_for(files / "b.mp4").has_value());
 
     // Another file under the name: the answer is not its.
     fs::remove(files / "a.mp4");

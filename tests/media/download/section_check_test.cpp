@@ -70,5 +70,21 @@ TEST(SectionCheck, RefusesCutsThatGiveNoVideo) {
     }
 }
 
+// yt-dlp hands ffmpeg "-t inf" for an open end when it knows no length; a far end reads to
+// the end whether it knows one or not.
+TEST(SectionCheck, AnOpenEndReachesYtDlpAsAFarEnd) {
+    const struct {
+        const char* section;
+        const char* arg;
+    } cases[] = {
+        {"0:05-inf", "*0:05-360000000"},
+        {" 1m - infinite ", "*1m -360000000"},
+        {"00:00:05-00:00:12", "*00:00:05-00:00:12"},
+        {" 00:00:05-00:00:12 ", "*00:00:05-00:00:12"},
+        {"0:05-info", "*0:05-info"},  // not an open end: refused before, passed as it is
+    };
+    for (const auto& c : cases) EXPECT_EQ(section_arg(c.section), c.arg) << c.section;
+}
+
 }  // namespace
 }  // namespace orvel

@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <thread>
 
 #include "base/subprocess.hpp"
@@ -214,6 +215,54 @@ TEST_F(ShortsEndToEnd, UnknownLengthCutFromTheMeasuredSource) {
     EXPECT_TRUE(reported("쇼츠 1/2 변환 중 (00:00:17~00:00:22)"));  // 60 s measured: (17.5, 22.5)
     EXPECT_TRUE(reported("쇼츠 2/2 변환 중 (00:00:37~00:00:42)"));
     expect_clips("v", 2, 5);
+}
+
+// A video whose sound stops at 20 s of its 60: the clip over the end of the sound keeps its
+// sound, the clip from the silent stretch has none to keep, and both are made.
+TEST_F(ShortsEndToEnd, SoundEndsBeforeThePicture) {
+    SpawnSpec spec;
+    spec.program = "/usr/bin/ffmpeg";
+    spec.in = Stdio::null;
+    spec.args = {"-nostdin",
+                 "-v",
+                 "error",
+                 "-y",
+                 "-f",
+                 "lavfi",
+                 "-i",
+                 "testsrc2=size=640x360:rate=2:duration=60",
+                 "-f",
+                 "lavfi",
+                 "-i",
+                 "sine=frequency=440:duration=20",
+                 "-c:v",
+                 "libx264",
+                 "-preset",
+                 "ultrafast",
+                 "-crf",
+                 "40",
+                 "-c:a",
+                 "aac",
+                 "-b:a",
+                 "32k",
+                 "-movflags",
+                 "+faststart",
+                 (site / "quiet.mp4").string()};
+    auto made = run_collect(spec);
+    ASSERT_TRUE(made && made->status.success());
+    fs::create_symlink("/usr/bin/yt-dlp", bin() / "yt-dlp");
+    const auto result = generate_shorts(app, {served("quiet.mp4"), out.path().string(), 2, 5, "center", ""});
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, "2개 생성");
+    EXPECT_TRUE(reported("쇼츠 1/2 변환 중 (00:00:17~00:00:22)"));  // (17.5, 22.5): sound to 20 s
+    const auto kinds = [&](int i) {
+        std::set<std::string> found;
+        const json info = probe_clip(out / ("quiet - Short " + std::to_string(i) + ".mp4"));
+        for (const auto& s : info.value("streams", json::array())) found.insert(s.value("codec_type", ""));
+        return found;
+    };
+    EXPECT_EQ(kinds(1), (std::set<std::string>{"audio", "video"}));
+    EXPECT_EQ(kinds(2).count("video"), 1U);
 }
 
 TEST_F(ShortsEndToEnd, LongKoreanTitleFitsTheClipNames) {
