@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 
@@ -17,5 +18,7 @@ Status write_all(int fd, std::string_view data);
 void remove_quietly(const std::filesystem::path& path);
 // True when the entry's metadata can be queried, symbolic links followed.
 bool entry_exists(const std::filesystem::path& path);
+// The entries of `dir` as far as it can be listed: a folder that cannot be read gives none.
+std::vector<std::filesystem::path> folder_entries(const std::filesystem::path& dir);
 
 }  // namespace orvel

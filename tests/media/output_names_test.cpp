@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "media/convert/convert.hpp"
+#include "media/download/convert.hpp"
 #include "media/download/final_path_file.hpp"
 #include "media/output_tail.hpp"
 

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "base/subprocess.hpp"
-#include "media/convert/convert.hpp"
 #include "media/current_job.hpp"
+#include "media/download/convert.hpp"
 #include "media/download/download_video.hpp"
 #include "media/fake_tools.hpp"
 #include "media/probe/get_video_info.hpp"

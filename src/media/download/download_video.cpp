@@ -6,9 +6,10 @@
 #include "base/file_io.hpp"
 #include "base/text.hpp"
 #include "base/tool_run.hpp"
-#include "media/convert/convert.hpp"
 #include "media/current_job.hpp"
-#include "media/download/deliver_files.hpp"
+#include "media/delivery/deliver_files.hpp"
+#include "media/delivery/save_folder.hpp"
+#include "media/download/convert.hpp"
 #include "media/download/delivery_check.hpp"
 #include "media/download/download_args.hpp"
 #include "media/download/download_progress_reader.hpp"
@@ -19,6 +20,7 @@
 #include "media/download/option_check.hpp"
 #include "media/download/section_check.hpp"
 #include "media/folder_message.hpp"
+#include "media/job_tools.hpp"
 #include "media/output_names.hpp"
 #include "media/output_tail.hpp"
 #include "media/progress.hpp"
@@ -51,17 +53,6 @@ std::string name_taken(const fs::path& earlier) {
     return "같은 이름의 파일이 이미 있어 받은 파일을 저장하지 않았습니다 (기존 파일은 그대로 두었습니다). 기존 "
            "파일을 옮기거나 지운 뒤 다시 시도해주세요: " +
            earlier.string();
-}
-
-// The save folder exists and takes a new file, or the system's message says why not,
-// before anything is downloaded.
-Status prepare_output_folder(const fs::path& dir) {
-    if (dir.native().find('\0') != std::string::npos) return err(std::string(kNulArgumentText));
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return err(folder_error_text(FolderRole::save, dir, ec.value()));
-    if (const int e = folder_takes_files(dir); e != 0) return err(folder_error_text(FolderRole::save, dir, e));
-    return {};
 }
 
 // Moves the checked files into the user's folder and, once they are there, removes the
@@ -138,18 +129,12 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     if (auto rate = check_rate_limit(opts); !rate) return std::move(rate).take_error();
     if (auto gif = check_gif_settings(opts); !gif) return std::move(gif).take_error();
 
-    auto yt_dlp = resolve_binary(app, tool_name("yt-dlp"));
-    if (!yt_dlp) return std::move(yt_dlp).take_error();
-    auto ffmpeg = resolve_binary(app, tool_name("ffmpeg"));
-    if (!ffmpeg) return std::move(ffmpeg).take_error();
-    const auto ffmpeg_dir = folder_part(*ffmpeg);
-    if (!ffmpeg_dir) return err("ffmpeg 경로 오류");
-    // Every finished file is checked with it: without it nothing could be delivered.
-    auto ffprobe = resolve_binary(app, tool_name("ffprobe"));
-    if (!ffprobe) return std::move(ffprobe).take_error();
+    auto tools = find_job_tools(app);
+    if (!tools) return std::move(tools).take_error();
 
-    const fs::path output_dir = opts.output_dir.empty() ? fs::path(".") : fs::path(opts.output_dir);
-    if (auto ready = prepare_output_folder(output_dir); !ready) return std::move(ready).take_error();
+    auto save_folder = prepare_save_folder(opts.output_dir);
+    if (!save_folder) return std::move(save_folder).take_error();
+    const fs::path& output_dir = *save_folder;
     remove_stale_staging(output_dir);
     const fs::path stable_job = job_folder_path(app.temp_dir, opts);
     sweep_old_job_folders(app.temp_dir, stable_job);
@@ -173,12 +158,12 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     if (!source_file.empty()) remove_quietly(source_file);
     // Named relative to yt-dlp's output subfolder: the name goes through yt-dlp's
     // templates, which a temporary folder's path must not.
-    DownloadPaths paths = download_paths("../" + fp_file.filename().string(), path_arg(*ffmpeg_dir));
+    DownloadPaths paths = download_paths("../" + fp_file.filename().string(), tools->ffmpeg_location);
     if (!source_file.empty()) paths.source_path_file = "../" + source_file.filename().string();
     // A conversion's result is another file, asked of ffprobe once it is made.
     std::optional<EarlyProbes> early;
-    if (!premiere && !is_gif) early.emplace(*ffprobe, job.path(), job.output_dir(), fp_file, source_file);
-    auto run = run_yt_dlp(app, *yt_dlp, download_args(opts, paths), job.path(), fp_file);
+    if (!premiere && !is_gif) early.emplace(tools->ffprobe, job.path(), job.output_dir(), fp_file, source_file);
+    auto run = run_yt_dlp(app, tools->yt_dlp, download_args(opts, paths), job.path(), fp_file);
     if (early) early->stop();
     if (!source_file.empty()) remove_quietly(source_file);
     if (!run) {
@@ -221,7 +206,7 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     for (auto& source : *finals) {
         if (!premiere && !is_gif) break;
         // A conversion makes a whole file of whatever it is given, a download cut short too.
-        auto source_length = check_conversion_source(*ffprobe, opts, source, reported_count);
+        auto source_length = check_conversion_source(tools->ffprobe, opts, source, reported_count);
         if (!source_length) {
             job.remove_all();
             return std::move(source_length).take_error();
@@ -229,8 +214,9 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         const fs::path result = sibling_output(source.path, premiere ? ".mov" : ".gif");
         bool cancelled = false;
         Status conversion =
-            premiere ? convert_to_prores(app, source.path.string(), *ffmpeg, opts.duration_seconds, &cancelled)
-                     : convert_to_gif(app, source.path.string(), *ffmpeg, opts.gif_fps, opts.gif_width, &cancelled);
+            premiere
+                ? convert_to_prores(app, source.path.string(), tools->ffmpeg, opts.duration_seconds, &cancelled)
+                : convert_to_gif(app, source.path.string(), tools->ffmpeg, opts.gif_fps, opts.gif_width, &cancelled);
         if (cancelled) {
             // The user asked for nothing of this job: the save folder stays as it was.
             job.remove_all();
@@ -245,7 +231,7 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
             // The downloads stay the user's, as the message says, with what was converted
             // before; they are checked like any other.
             auto kept = with_companions(job.output_dir(), {});
-            if (kept && check_delivered_media(*ffprobe, opts, *kept))
+            if (kept && check_delivered_media(tools->ffprobe, opts, *kept))
                 deliver_and_tidy(job, *kept, converted, output_dir);
             return std::move(conversion).take_error();
         }
@@ -258,7 +244,7 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         job.remove_all();
         return std::move(files).take_error();
     }
-    if (auto checked = check_delivered_media(*ffprobe, opts, *files, early ? &*early : nullptr); !checked) {
+    if (auto checked = check_delivered_media(tools->ffprobe, opts, *files, early ? &*early : nullptr); !checked) {
         job.remove_all();
         return std::move(checked).take_error();
     }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "media/work_folder.hpp"
 #include "wire/records.hpp"
 
 namespace orvel {
@@ -27,27 +28,19 @@ inline constexpr std::string_view kJobWorkDir = "work";
 // yt-dlp's partial files and resumes, and a different request never finds them.
 std::filesystem::path job_folder_path(const std::filesystem::path& temp_dir, const DownloadOptions& opts);
 
-// A job folder held by this run alone: an exclusive flock on the folder, which a killed run
-// gives up with its process. Removing the folder is up to the holder.
+// A job folder held by this run alone (a WorkFolder under its stable name, or a fresh one
+// beside it). Removing the folder is up to the holder.
 class JobFolder {
 public:
-    // Takes `stable` (created closed to other users, or the one an earlier run left when it
-    // is this user's own and closed to others) and its two subfolders. A folder that another
-    // run holds at this moment, or one that is not ours, is passed over for a new private
-    // folder beside it. On failure the temporary-folder message.
+    // Takes `stable` and its two subfolders; see WorkFolder::take. On failure the
+    // temporary-folder message.
     static Result<JobFolder> take(const std::filesystem::path& stable);
 
-    JobFolder(JobFolder&& other) noexcept
-        : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), found_again_(other.found_again_) {}
-    JobFolder& operator=(JobFolder&&) = delete;
-    JobFolder(const JobFolder&) = delete;
-    ~JobFolder();
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path output_dir() const { return path_ / kJobOutputDir; }
-    std::filesystem::path work_dir() const { return path_ / kJobWorkDir; }
+    const std::filesystem::path& path() const { return folder_.path(); }
+    std::filesystem::path output_dir() const { return path() / kJobOutputDir; }
+    std::filesystem::path work_dir() const { return path() / kJobWorkDir; }
     // Removes the folder and all it holds.
-    void remove_all() const;
+    void remove_all() const { folder_.remove_all(); }
     // Removes the folder only when nothing was left in it.
     void remove_if_empty() const;
     // Leaves what the run made for a retry of the request, which finds only the request's
@@ -55,11 +48,8 @@ public:
     void keep_for_retry() const;
 
 private:
-    JobFolder(std::filesystem::path path, int fd, bool found_again)
-        : path_(std::move(path)), fd_(fd), found_again_(found_again) {}
-    std::filesystem::path path_;
-    int fd_;
-    bool found_again_;
+    explicit JobFolder(WorkFolder folder) : folder_(std::move(folder)) {}
+    WorkFolder folder_;
 };
 
 // Removes this user's job folders in `temp_dir` to which nothing was written for

@@ -4,11 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/bounded_json.hpp"
-#include "base/text.hpp"
-#include "base/tool_run.hpp"
-#include "media/output_tail.hpp"
 #include "media/probe/formats.hpp"
 #include "media/probe/simplify_codec.hpp"
+#include "media/video_probe.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
@@ -28,19 +26,6 @@ std::uint64_t whole_seconds(double seconds) {
 }
 
 }  // namespace
-
-std::optional<std::string_view> first_json_line(std::string_view stdout_text) {
-    std::size_t start = 0;
-    while (start <= stdout_text.size()) {
-        const std::size_t nl = stdout_text.find('\n', start);
-        std::string_view line = stdout_text.substr(start, nl == std::string_view::npos ? nl : nl - start);
-        line = text::trim(line);
-        if (!line.empty() && line.front() == '{') return line;
-        if (nl == std::string_view::npos) break;
-        start = nl + 1;
-    }
-    return std::nullopt;
-}
 
 Result<VideoInfo> video_info_from_json(std::string_view json_line) {
     auto parsed = parse_bounded_json(json_line);
@@ -76,15 +61,8 @@ Result<VideoInfo> video_info_from_json(std::string_view json_line) {
 Result<VideoInfo> get_video_info(const AppHandle& app, const std::string& url) {
     auto yt_dlp = resolve_binary(app, tool_name("yt-dlp"));
     if (!yt_dlp) return std::move(yt_dlp).take_error();
-    SpawnSpec spec = make_command(*yt_dlp);
-    // "--" keeps a URL that begins with "-" from being read as an option.
-    spec.args = {"-j", "--no-warnings", "--no-playlist", "--", url};
-    auto run = run_tool(std::move(spec), {.collect = kProbeOutputLimits});
-    if (!run) return std::move(run).take_error();
-    if (!run->status->success()) return err(std::string(tool_error_text(text::trim(text::lossy_utf8(run->err)))));
-    const std::string out = text::lossy_utf8(run->out);
-    const auto line = first_json_line(out);
-    if (!line) return err("엔진이 영상 정보를 반환하지 않았습니다");
+    auto line = probe_video_json(*yt_dlp, "", url);
+    if (!line) return std::move(line).take_error();
     return video_info_from_json(*line);
 }
 

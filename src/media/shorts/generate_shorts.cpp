@@ -6,15 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include "base/bounded_json.hpp"
+#include "base/file_io.hpp"
 #include "base/text.hpp"
 #include "base/tool_run.hpp"
 #include "media/current_job.hpp"
-#include "media/download/deliver_files.hpp"
+#include "media/delivery/deliver_files.hpp"
+#include "media/delivery/save_folder.hpp"
 #include "media/folder_message.hpp"
+#include "media/job_tools.hpp"
 #include "media/media_check.hpp"
 #include "media/output_tail.hpp"
-#include "media/probe/get_video_info.hpp"
-#include "media/shorts/clip_folder.hpp"
 #include "media/shorts/peaks.hpp"
 #include "media/shorts/sanitize_filename.hpp"
 #include "media/shorts/shorts_args.hpp"
@@ -23,6 +24,7 @@
 #include "media/shorts/source_folder.hpp"
 #include "media/shorts/source_length.hpp"
 #include "media/time_text.hpp"
+#include "media/video_probe.hpp"
 #include "tools/tools_dir.hpp"
 
 namespace orvel {
@@ -36,46 +38,12 @@ void report(const AppHandle& app, std::string_view status, std::string message, 
     emit_shorts_progress(app, status, std::move(message), "", "", percent, "");
 }
 
-void remove_quietly(const fs::path& p) {
-    std::error_code ignored;
-    fs::remove(p, ignored);
-}
-
 std::string path_text(const fs::path& p) { return text::lossy_utf8(p.string()); }
 
-struct Tools {
-    fs::path yt_dlp;
-    fs::path ffmpeg;
-    fs::path ffmpeg_dir;
-    fs::path ffprobe;
-};
-
-Result<Tools> find_tools(const AppHandle& app) {
-    auto yt_dlp = resolve_binary(app, tool_name("yt-dlp"));
-    if (!yt_dlp) return std::move(yt_dlp).take_error();
-    auto ffmpeg = resolve_binary(app, tool_name("ffmpeg"));
-    if (!ffmpeg) return std::move(ffmpeg).take_error();
-    fs::path dir = ffmpeg->parent_path();
-    if (dir.empty()) return err("ffmpeg 경로 오류");
-    // Every clip is measured before the job answers: without ffprobe none could be.
-    auto ffprobe = resolve_binary(app, tool_name("ffprobe"));
-    if (!ffprobe) return std::move(ffprobe).take_error();
-    return Tools{*yt_dlp, *ffmpeg, dir, *ffprobe};
-}
-
-Result<json> probe_video(const Tools& tools, const std::string& cookies, const std::string& url,
+Result<json> probe_video(const JobTools& tools, const std::string& cookies, const std::string& url,
                          std::chrono::milliseconds limit) {
-    SpawnSpec spec = make_command(tools.yt_dlp);
-    spec.args = probe_args(cookies, url);
-    auto run = run_tool(std::move(spec), {.limit = limit, .collect = kProbeOutputLimits});
-    if (!run) return std::move(run).take_error();
-    if (!run->status) return err("영상 정보 가져오기 60초 초과");
-    if (!run->status->success()) {
-        return err(std::string(tool_error_text(text::trim(text::lossy_utf8(run->err)))));
-    }
-    const std::string out = text::lossy_utf8(run->out);
-    const auto line = first_json_line(out);
-    if (!line) return err("엔진이 영상 정보를 반환하지 않았습니다");
+    auto line = probe_video_json(tools.yt_dlp, cookies, url, limit);
+    if (!line) return std::move(line).take_error();
     return parse_bounded_json(*line);
 }
 
@@ -97,11 +65,10 @@ std::string estimate_message(std::optional<double> minutes) {
 
 // Downloads the source; answers the file to cut (yt-dlp may have written it under another
 // name).
-Result<fs::path> download_source(const AppHandle& app, const Tools& tools, const ShortsOptions& opts,
+Result<fs::path> download_source(const AppHandle& app, const JobTools& tools, const ShortsOptions& opts,
                                  const std::string& cookies, const fs::path& source, std::chrono::milliseconds limit) {
-    const std::string dir_text = text::is_valid_utf8(tools.ffmpeg_dir.string()) ? tools.ffmpeg_dir.string() : "";
     SpawnSpec spec = make_command(tools.yt_dlp);
-    spec.args = source_download_args(dir_text, path_text(source), cookies, opts.url);
+    spec.args = source_download_args(tools.ffmpeg_location, path_text(source), cookies, opts.url);
     std::string error_lines;
     auto run = run_tool(std::move(spec), {.limit = limit,
                                           .registration = &current_job_registration(),
@@ -158,7 +125,7 @@ MediaExpectation clip_expectation(const ClipRange& range, const Source& source) 
 // once every one is whole and holds what a short must, all together: a clip half-written,
 // or stopped, or empty, never stands under its name there, and a job that fails leaves the
 // folder as it was. A clip of the same name already there is replaced.
-Status encode_clips(const AppHandle& app, const Tools& tools, const ShortsOptions& opts,
+Status encode_clips(const AppHandle& app, const JobTools& tools, const ShortsOptions& opts,
                     const std::vector<ClipRange>& ranges, std::string_view clip_title, const fs::path& work_dir,
                     const fs::path& clip_dir, const Source& source, std::chrono::milliseconds limit) {
     const std::size_t n = ranges.size();
@@ -202,7 +169,7 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     // after the whole source download.
     if (holds_nul(opts.url) || holds_nul(opts.output_dir) || holds_nul(opts.cookies_browser))
         return err(std::string(kNulArgumentText));
-    auto tools = find_tools(app);
+    auto tools = find_job_tools(app);
     if (!tools) return std::move(tools).take_error();
     report(app, "downloading", "영상 정보 분석 중...", 0);
 
@@ -229,7 +196,7 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
 
     // The clips are placed in it only at the end: a missing folder is made now, so that a
     // folder that cannot be made or written fails before the long source download.
-    auto clip_dir = prepare_clip_folder(opts.output_dir);
+    auto clip_dir = prepare_save_folder(opts.output_dir);
     if (!clip_dir) return std::move(clip_dir).take_error();
 
     sweep_source_leftovers(app.temp_dir);

@@ -36,12 +36,6 @@ ClipLayout clip_layout(const std::string& crop_mode) {
     return crop_mode == "blur" ? ClipLayout::blurred_background : ClipLayout::centre_crop;
 }
 
-std::vector<std::string> probe_args(const std::string& cookies_browser, const std::string& url) {
-    std::vector<std::string> args{"-j", "--no-warnings", "--no-playlist"};
-    append_cookies_and_url(args, cookies_browser, url);
-    return args;
-}
-
 std::vector<std::string> source_download_args(const std::string& ffmpeg_dir, const std::string& source_path,
                                               const std::string& cookies_browser, const std::string& url) {
     std::vector<std::string> args{

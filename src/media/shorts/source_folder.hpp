@@ -1,15 +1,13 @@
 #pragma once
 // The folder of one shorts job inside the system temporary folder, where yt-dlp writes the
-// source and its partial files. A name in a shared temporary folder that others can guess
-// is one they can take first (a planted file yt-dlp would take as already downloaded, a
-// link its partial file would be appended through, a FIFO it would hang on) or read;
-// a folder made fresh with mkdtemp, closed to everyone else, leaves them nothing to aim at.
+// source and its partial files: a fresh WorkFolder, whose name nobody can foresee.
 
 #include <chrono>
 #include <filesystem>
 #include <string_view>
 
 #include "base/result.hpp"
+#include "media/work_folder.hpp"
 
 namespace orvel {
 
@@ -21,28 +19,9 @@ inline constexpr std::string_view kSourceFolderPrefix = "orvelshorts-";
 inline constexpr auto kSourceFolderGrace = std::chrono::seconds(60);
 
 // temp_dir/orvelshorts-XXXXXX, mode 0700, held under a lock while the job runs and removed
-// with everything in it when the job ends, however it ends.
-class SourceFolder {
-public:
-    SourceFolder() = default;
-    SourceFolder(std::filesystem::path path, int lock_fd) : path_(std::move(path)), lock_fd_(lock_fd) {}
-    SourceFolder(SourceFolder&& other) noexcept;
-    SourceFolder& operator=(SourceFolder&& other) noexcept;
-    SourceFolder(const SourceFolder&) = delete;
-    SourceFolder& operator=(const SourceFolder&) = delete;
-    ~SourceFolder();
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    void release();
-
-    std::filesystem::path path_;
-    int lock_fd_ = -1;
-};
-
-// Makes and locks a new folder, or says why the temporary folder would not take one.
-Result<SourceFolder> make_source_folder(const std::filesystem::path& temp_dir);
+// with everything in it when the job ends, however it ends; or why the temporary folder
+// would not take one.
+Result<WorkFolder> make_source_folder(const std::filesystem::path& temp_dir);
 
 // Removes what this user's earlier shorts jobs left in `temp_dir`: their folders that no
 // running job holds and that nothing changed for kSourceFolderGrace, and the source files

@@ -8,11 +8,11 @@
 #include <set>
 #include <thread>
 
-#include "media/convert/convert.hpp"
 #include "media/cancel_download.hpp"
 #include "media/current_job.hpp"
+#include "media/delivery/deliver_files.hpp"
+#include "media/download/convert.hpp"
 #include "media/download/download_args.hpp"
-#include "media/download/deliver_files.hpp"
 #include "media/download/download_job_fixture.hpp"
 #include "media/download/job_folder.hpp"
 #include "media/download/option_check.hpp"

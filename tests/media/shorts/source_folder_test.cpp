@@ -50,7 +50,7 @@ TEST(SourceFolder, FreshClosedToOthersAndRemovedWithItsContents) {
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0700U);
         write_file(made / "orvelshorts_src_1.mp4.part", "partial");
-        SourceFolder moved = std::move(*first);  // the moved-from one removes nothing
+        WorkFolder moved = std::move(*first);  // the moved-from one removes nothing
         EXPECT_TRUE(fs::exists(made / "orvelshorts_src_1.mp4.part"));
     }
     EXPECT_TRUE(fs::is_empty(tmp.path()));
@@ -68,6 +68,7 @@ TEST(SourceFolder, SweepTakesOnlyThisUsersOldUnheldLeftovers) {
     // Old, unheld: goes with its contents.
     fs::create_directory(tmp / "orvelshorts-old");
     write_file(tmp / "orvelshorts-old" / "orvelshorts_src_1.mp4.part", "x");
+    age(tmp / "orvelshorts-old" / "orvelshorts_src_1.mp4.part");
     age(tmp / "orvelshorts-old");
     // Changed a moment ago: may be a job's folder between its making and its lock.
     fs::create_directory(tmp / "orvelshorts-fresh");

@@ -1,8 +1,7 @@
-#include "media/shorts/clip_folder.hpp"
+#include "media/delivery/save_folder.hpp"
 
-#include <string>
-
-#include "media/download/deliver_files.hpp"
+#include "base/subprocess.hpp"
+#include "media/delivery/deliver_files.hpp"
 
 namespace orvel {
 
@@ -13,7 +12,8 @@ Status check_takes_new_file(const fs::path& dir, FolderRole role, const fs::path
     return {};
 }
 
-Result<fs::path> prepare_clip_folder(const std::string& output_dir) {
+Result<fs::path> prepare_save_folder(const std::string& output_dir) {
+    if (holds_nul(output_dir)) return err(std::string(kNulArgumentText));
     const fs::path given = output_dir.empty() ? fs::path(".") : fs::path(output_dir);
     std::error_code ec;
     const fs::path dir = fs::absolute(given, ec);

@@ -1,4 +1,4 @@
-#include "media/download/deliver_files.hpp"
+#include "media/delivery/deliver_files.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -2,8 +2,8 @@
 
 #include "base/text.hpp"
 #include "base/tool_run.hpp"
-#include "media/convert/convert.hpp"
 #include "media/current_job.hpp"
+#include "media/download/convert.hpp"
 #include "media/output_names.hpp"
 #include "media/output_tail.hpp"
 #include "media/progress.hpp"

@@ -1,7 +1,7 @@
 // The delivery into the user's folder: all or none, hard links or copies, staging names
 // nobody can foresee, and the staging files a killed run left.
 
-#include "media/download/deliver_files.hpp"
+#include "media/delivery/deliver_files.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
