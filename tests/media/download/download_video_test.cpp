@@ -492,8 +492,11 @@ TEST_F(DownloadJob, CancelDuringAConversionSavesNothing) {
         std::filesystem::remove(tools.bins() / "ffmpeg.holding");
         Result<std::string> result = std::string();
         std::thread job([&] { result = run(options(c.format_id)); });
-        // Cancelled only once ffmpeg ignores TERM, so that the kill signal is what ends it.
-        ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(tools.bins() / "ffmpeg.holding"); }));
+        // Cancelled only once ffmpeg ignores TERM, so that the kill signal is what ends it, and
+        // once the job has registered it: the tool may be under way before the job has its id.
+        ASSERT_TRUE(testing::eventually([&] {
+            return std::filesystem::exists(tools.bins() / "ffmpeg.holding") && current_pid().has_value();
+        }));
         auto cancelled = cancel_download();
         // A cancel that missed would leave ffmpeg waiting for ever.
         if (!cancelled.ok() || !*cancelled) testing::kill_all(testing::pids_in(tools.bins() / "ffmpeg.pids"));
