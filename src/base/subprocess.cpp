@@ -145,7 +145,7 @@ Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
     }
     child.pid_ = pid;
     child.group_leader_ = spec.new_process_group;
-    child.pidfd_ = process_exit_fd(pid);
+    child.exit_fd_ = process_exit_fd(pid);
     child.in_fd_ = in.write;
     child.out_fd_ = out.read;
     child.err_fd_ = er.read;
@@ -155,7 +155,7 @@ Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
 Subprocess::Subprocess(Subprocess&& o) noexcept
     : pid_(std::exchange(o.pid_, -1)),
       group_leader_(o.group_leader_),
-      pidfd_(std::exchange(o.pidfd_, -1)),
+      exit_fd_(std::exchange(o.exit_fd_, -1)),
       in_fd_(std::exchange(o.in_fd_, -1)),
       out_fd_(std::exchange(o.out_fd_, -1)),
       err_fd_(std::exchange(o.err_fd_, -1)),
@@ -173,7 +173,7 @@ void Subprocess::close_fds() {
     close_fd(in_fd_);
     close_fd(out_fd_);
     close_fd(err_fd_);
-    close_fd(pidfd_);
+    close_fd(exit_fd_);
 }
 
 Subprocess::~Subprocess() {
@@ -221,8 +221,8 @@ Result<std::optional<ExitStatus>> Subprocess::wait_for(std::chrono::milliseconds
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::optional<ExitStatus>();
-        if (pidfd_ >= 0) {
-            pollfd p{pidfd_, POLLIN, 0};
+        if (exit_fd_ >= 0) {
+            pollfd p{exit_fd_, POLLIN, 0};
             ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
         } else {
             std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
@@ -248,8 +248,8 @@ Result<bool> Subprocess::await_exit(std::optional<std::chrono::steady_clock::tim
             if (left.count() <= 0) return false;
             wait_ms = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
         }
-        if (pidfd_ >= 0) {
-            pollfd p{pidfd_, POLLIN, 0};
+        if (exit_fd_ >= 0) {
+            pollfd p{exit_fd_, POLLIN, 0};
             ::poll(&p, 1, wait_ms);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms < 0 ? 10 : std::min(wait_ms, 10)));

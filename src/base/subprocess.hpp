@@ -92,7 +92,7 @@ private:
 
     pid_t pid_ = -1;
     bool group_leader_ = false;
-    int pidfd_ = -1;
+    int exit_fd_ = -1;
     int in_fd_ = -1, out_fd_ = -1, err_fd_ = -1;
     bool reaped_ = false;
 };

@@ -25,7 +25,7 @@ Result<WorkFolder> make_source_folder(const fs::path& temp_dir) {
 
 void sweep_source_leftovers(const fs::path& temp_dir) {
     sweep_work_folders(temp_dir, kSourceFolderPrefix, kSourceFolderGrace);
-    // A source file of the old flat naming goes when it is this user's and no folder.
+    // A source file in the temporary folder itself goes when it is this user's and no folder.
     for (const fs::path& entry : folder_entries(temp_dir)) {
         struct stat st {};
         if (!entry.filename().native().starts_with(kSourcePrefix) || ::lstat(entry.c_str(), &st) != 0 ||

@@ -24,8 +24,9 @@ inline constexpr auto kSourceFolderGrace = std::chrono::seconds(60);
 Result<WorkFolder> make_source_folder(const std::filesystem::path& temp_dir);
 
 // Removes what this user's earlier shorts jobs left in `temp_dir`: their folders that no
-// running job holds and that nothing changed for kSourceFolderGrace, and the source files
-// of the old flat naming ("orvelshorts_src_..."). Entries of other users, links and
+// running job holds and that nothing changed for kSourceFolderGrace, and source files
+// ("orvelshorts_src_...") lying in `temp_dir` itself, where builds before the private folders
+// downloaded them. Entries of other users, links and
 // folders of a running job stay; no link is followed. Failures are ignored.
 void sweep_source_leftovers(const std::filesystem::path& temp_dir);
 
