@@ -28,18 +28,21 @@ using orvel::testing::write_file;
 
 bool have(const char* tool) { return fs::exists(fs::path("/usr/bin") / tool); }
 
-Status make_video(const fs::path& file, const std::string& size = "1280x720") {
+// A 60 s video whose sound lasts `sound_seconds`.
+Status make_video(const fs::path& file, const std::string& size = "1280x720", int sound_seconds = 60) {
     SpawnSpec spec;
     spec.program = "/usr/bin/ffmpeg";
     spec.in = Stdio::null;
     // Two frames a second keep the encodes quick; the length and size are what the job sees.
-    spec.args = {"-nostdin",   "-v",         "error",     "-y",
-                 "-f",         "lavfi",      "-i",        "testsrc2=size=" + size + ":rate=2:duration=60",
-                 "-f",         "lavfi",      "-i",        "sine=frequency=440:duration=60",
-                 "-c:v",       "libx264",    "-preset",   "ultrafast",
-                 "-crf",       "40",         "-c:a",      "aac",
-                 "-b:a",       "32k",        "-shortest", "-movflags",
-                 "+faststart", file.string()};
+    spec.args = {"-nostdin", "-v",      "error",   "-y",
+                 "-f",       "lavfi",   "-i",      "testsrc2=size=" + size + ":rate=2:duration=60",
+                 "-f",       "lavfi",   "-i",      "sine=frequency=440:duration=" + std::to_string(sound_seconds),
+                 "-c:v",     "libx264", "-preset", "ultrafast",
+                 "-crf",     "40",      "-c:a",    "aac",
+                 "-b:a",     "32k"};
+    // A shorter sound must not shorten the picture.
+    if (sound_seconds >= 60) spec.args.push_back("-shortest");
+    spec.args.insert(spec.args.end(), {"-movflags", "+faststart", file.string()});
     auto run = run_collect(spec);
     if (!run) return std::move(run).take_error();
     if (!run->status.success()) return err(run->err);
@@ -220,36 +223,8 @@ TEST_F(ShortsEndToEnd, UnknownLengthCutFromTheMeasuredSource) {
 // A video whose sound stops at 20 s of its 60: the clip over the end of the sound keeps its
 // sound, the clip from the silent stretch has none to keep, and both are made.
 TEST_F(ShortsEndToEnd, SoundEndsBeforeThePicture) {
-    SpawnSpec spec;
-    spec.program = "/usr/bin/ffmpeg";
-    spec.in = Stdio::null;
-    spec.args = {"-nostdin",
-                 "-v",
-                 "error",
-                 "-y",
-                 "-f",
-                 "lavfi",
-                 "-i",
-                 "testsrc2=size=640x360:rate=2:duration=60",
-                 "-f",
-                 "lavfi",
-                 "-i",
-                 "sine=frequency=440:duration=20",
-                 "-c:v",
-                 "libx264",
-                 "-preset",
-                 "ultrafast",
-                 "-crf",
-                 "40",
-                 "-c:a",
-                 "aac",
-                 "-b:a",
-                 "32k",
-                 "-movflags",
-                 "+faststart",
-                 (site / "quiet.mp4").string()};
-    auto made = run_collect(spec);
-    ASSERT_TRUE(made && made->status.success());
+    const Status made = make_video(site / "quiet.mp4", "640x360", 20);
+    ASSERT_TRUE(made) << made.error();
     fs::create_symlink("/usr/bin/yt-dlp", bin() / "yt-dlp");
     const auto result = generate_shorts(app, {served("quiet.mp4"), out.path().string(), 2, 5, "center", ""});
     ASSERT_TRUE(result) << result.error();
