@@ -4,11 +4,14 @@
 #include <signal.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "base/subprocess.hpp"
+#include "base/tool_run.hpp"
 #include "media/cancel_download.hpp"
 #include "support/eventually.hpp"
+#include "support/processes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvel {
@@ -223,6 +226,55 @@ TEST(CancelDownload, StopsAGroupThatIgnoresTerm) {
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_TRUE(*r);
     EXPECT_EQ(current_pid(), std::nullopt);
+}
+
+// A tool that notes the terminate signal and carries on, stopped by a cancel or at its
+// limit. The kill must leave it the grace: it still notes, a fifth of a second after the
+// signal, that it runs, and the stop takes 800 ms at least. And it must follow soon: the tool
+// is gone within 4 s of the stop, the grace and some three seconds for a busy machine.
+TEST(StopGrace, TheKillFollowsTheTerminateSignalAfterTheGraceAndSoon) {
+    const std::string deaf = R"(trap 'echo term >>"$M"; sleep 0.2; echo still running >>"$M"' TERM
+echo $$ >>"$P"; echo ready >>"$M"
+n=0; while [ $n -lt 60 ]; do sleep 1; n=$((n + 1)); done)";
+    const struct {
+        const char* how;
+        bool cancelled;
+        std::optional<std::chrono::milliseconds> limit;
+    } cases[] = {{"cancelled", true, std::nullopt}, {"at its limit", false, 1s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        set_current_pid(std::nullopt);
+        TempDir dir;
+        SpawnSpec spec;
+        spec.program = "/bin/sh";
+        spec.args = {"-c", deaf};
+        spec.env_overlay = {{"M", (dir / "notes").string()}, {"P", (dir / "pids").string()}};
+        spec.new_process_group = true;
+        const ToolRun how{.limit = c.limit, .registration = c.cancelled ? &current_job_registration() : nullptr};
+        const auto started = std::chrono::steady_clock::now();
+        auto run = std::async(std::launch::async, [&] { return run_tool(spec, how); });
+        auto stop = started + c.limit.value_or(0ms);
+        if (c.cancelled) {
+            ASSERT_TRUE(testing::eventually(
+                [&] { return current_pid() && testing::read_file(dir / "notes").starts_with("ready"); }));
+            stop = std::chrono::steady_clock::now();
+            auto cancelled = cancel_download();
+            ASSERT_TRUE(cancelled.ok()) << cancelled.error();
+            EXPECT_TRUE(*cancelled);
+        }
+        const auto outcome = run.get();
+        const auto took = std::chrono::steady_clock::now() - stop;
+        ASSERT_TRUE(outcome.ok()) << outcome.error();
+        EXPECT_EQ(outcome->cancelled, c.cancelled);
+        EXPECT_EQ(outcome->status.has_value(), c.cancelled);
+        EXPECT_EQ(testing::read_file(dir / "notes"), "ready\nterm\nstill running\n");
+        EXPECT_GE(took, 800ms);
+        EXPECT_LT(took, 4s);
+        const auto pids = testing::pids_in(dir / "pids");
+        ASSERT_EQ(pids.size(), 1u);
+        EXPECT_FALSE(testing::group_running(pids.front()));
+        EXPECT_EQ(current_pid(), std::nullopt);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <nlohmann/json.hpp>
 
 #include "base/subprocess.hpp"
 #include "base/text.hpp"
@@ -35,6 +36,26 @@ void ffmpeg(std::vector<std::string> args) {
     auto run = run_collect(spec);
     ASSERT_TRUE(run.ok()) << run.error();
     ASSERT_EQ(run->status.code, 0) << run->err;
+}
+
+// The bytes of `whole` before the first packet of second `at` on: the header still states the
+// whole length, and the data stops at `at`.
+void cut_at(const fs::path& whole, double at, const fs::path& cut) {
+    SpawnSpec spec;
+    spec.program = kFfprobe;
+    spec.args = {"-v", "error", "-show_entries", "packet=pts_time,pos", "-of", "json", whole.string()};
+    auto run = run_collect(spec);
+    ASSERT_TRUE(run.ok()) << run.error();
+    const std::string bytes = testing::read_file(whole);
+    std::size_t end = bytes.size();
+    const auto doc = nlohmann::json::parse(run->out);
+    for (const auto& p : doc["packets"]) {
+        if (p.contains("pos") && std::stod(p.value("pts_time", "0")) >= at) {
+            end = std::min<std::size_t>(end, std::stoul(p["pos"].get<std::string>()));
+        }
+    }
+    ASSERT_LT(end, bytes.size());
+    testing::write_file(cut, bytes.substr(0, end));
 }
 
 class MediaCheck : public ::testing::Test {
@@ -81,6 +102,16 @@ protected:
         for (const char* name : {"long.mp4", "long.mp3", "headerless.mp3"}) {
             const std::string whole = testing::read_file(*dir / name);
             testing::write_file(*dir / ("cut-" + std::string(name)), whole.substr(0, whole.size() * 3 / 10));
+        }
+        // Keyframes at 0 and 5 s only: the read of the tail starts at the last one, which a cut
+        // after it keeps.
+        ffmpeg(with(with(picture, tone),
+                    {"-t", "10", "-c:v", "libx264", "-preset", "ultrafast", "-g", "1000", "-force_key_frames", "0,5",
+                     "-pix_fmt", "yuv420p", "-c:a", "aac", "-movflags", "+faststart", (*dir / "sparse.mp4").string()}));
+        for (const char* name : {"sparse.mp4", "long.mp3"}) {
+            for (const int at : {9, 7}) {
+                cut_at(*dir / name, at, *dir / (std::to_string(at) + "s-" + name));
+            }
         }
         testing::write_file(*dir / "-starts-like-an-option.mp4", testing::read_file(*dir / "both.mp4"));
     }
@@ -166,6 +197,12 @@ TEST_F(MediaCheck, DataThatStopsBeforeTheStatedEnd) {
         // The index points past the file's end: no packet at all.
         {"cut-long.mp4", "파일이 중간에 끊겨 있습니다 (재생 길이 10.0초 중 끝부분의 데이터가 없습니다)"},
         {"cut-long.mp3", "파일이 중간에 끊겨 있습니다 (재생 길이 10.0초 중 3."},
+        // A second short of the stated ten is the last frame's length and the rounding of
+        // the length; three are data that never came.
+        {"9s-sparse.mp4", nullptr},
+        {"9s-long.mp3", nullptr},
+        {"7s-sparse.mp4", "파일이 중간에 끊겨 있습니다 (재생 길이 10.0초 중 7.0초 이후의 데이터가 없습니다)"},
+        {"7s-long.mp3", "파일이 중간에 끊겨 있습니다 (재생 길이 10.0초 중 7.0초 이후의 데이터가 없습니다)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -71,6 +71,8 @@ TEST(DownloadJobRefusal, RatesAndGifSettingsNoRunCanMakeGood) {
         {"mp4-720", "", 0, 0, nullptr},
         {"mp4-720", " 1.5 ", 0, 0, nullptr},
         {"mp4-720", "500K", 0, 0, nullptr},
+        {"mp4-720", "2M", 0, 0, nullptr},  // the page's own unit, typed with its letter
+        {"mp4-720", "1G", 0, 0, nullptr},
         {"mp4-720", "0.001K", 0, 0, nullptr},  // a byte a second
         {"gif", "", 0, 0, nullptr},            // the defaults, 15 fps and 480 px
         {"gif", "", 5, 120, nullptr},
