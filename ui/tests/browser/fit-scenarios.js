@@ -11,7 +11,8 @@ const soon = { timeout: 10_000 };
 const square = `data:image/svg+xml,${encodeURIComponent(
   '<svg xmlns="http://www.w3.org/2000/svg" width="800" height="800"><rect width="800" height="800" fill="#a855f7"/><circle cx="400" cy="400" r="200" fill="#fff8"/></svg>',
 )}`;
-const longUrl = 'https://halvern.com/news/2025/orvel-release-notes-for-the-summer-update-with-a-very-long-path-name.html';
+// No hyphen in it: a hyphen is a break of its own, and the link would wrap there without any help.
+const longUrl = 'https://halvern.com/news/2025/orvel_release_notes_for_the_summer_update_with_a_very_long_path_name.html';
 const longAnnouncement = {
   id: 'long', title: '여름 업데이트 안내: 한국어와 영어를 함께 쓰는 긴 제목도 낱말 사이에서 줄이 바뀝니다',
   body: [
@@ -24,7 +25,8 @@ const longAnnouncement = {
     '큐에 여러 영상을 넣을 수 있어요. 하나가 끝나면 다음 영상을 차례로 이어서 받습니다.',
     '기록에서 폴더를 바로 엽니다. 받은 파일이 어디에 있는지 더는 찾지 않아도 됩니다.',
     `자세한 내용: ${longUrl}`,
-    '파일 이름 예: 긴파일이름_아주아주긴_동영상_파일_이름_그대로_2025_07_01_final_final.mp4',
+    // Latin only: a run this long must break somewhere, and inside Hangul that would read as a broken word.
+    '파일 이름 예: Orvel_summer_update_2025_07_01_release_notes_final_final_really_final_v2.mp4',
     '문제가 있으면 언제든지 알려주세요. 보내주신 의견은 다음 업데이트에 꼭 반영하겠습니다.',
     '늘 써주셔서 감사합니다. 더 편한 다운로더가 되도록 앞으로도 꾸준히 다듬어 가겠습니다.',
   ].join('\n'),
