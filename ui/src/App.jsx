@@ -12,6 +12,7 @@ import {
   withProgress,
 } from './queue.js';
 import { announcementToShow } from './announcement.js';
+import { bringIntoView } from './scrolling.js';
 import { makerSiteUrl } from './settings.js';
 import Header from './components/Header.jsx';
 import SetupCard from './components/SetupCard.jsx';
@@ -67,6 +68,8 @@ export default function App() {
   const [quality, setQuality] = useState('1080');
   const [outputDir, setOutputDir] = useState(() => readText('outputDir'));
   const [errorText, setErrorText] = useState(null);
+  // How many times a failure has been put into the error line: the same text put there again is news again.
+  const [errorsShown, setErrorsShown] = useState(0);
   const [ytDlpUpdate, setYtDlpUpdate] = useState(null);
   const [ytDlpUpdating, setYtDlpUpdating] = useState(false);
   const [updateProgressText, setUpdateProgressText] = useState('');
@@ -87,6 +90,7 @@ export default function App() {
   const dragTargets = useRef(new Set());
   const urlTextNow = useRef(urlText);
   const clipboardLinkSeen = useRef(null);
+  const errorLine = useRef(null);
   urlTextNow.current = urlText;
   const once = {
     ready: useRef(false), clipboard: useRef(false), downloads: useRef(false), permission: useRef(false),
@@ -95,6 +99,11 @@ export default function App() {
 
   const anyDownloading = queue.some(isDownloading);
   const formatId = useMemo(() => buildFormatId(formatKind, quality), [formatKind, quality]);
+
+  function showError(text) {
+    setErrorText(text);
+    setErrorsShown((n) => n + 1);
+  }
 
   // A link still on the clipboard from an earlier read was seen already: it goes into an empty field (after a
   // job was added, say) but never over what the user has typed or dropped since, however often the window
@@ -178,7 +187,7 @@ export default function App() {
         (e) => {
           if (!current()) return;
           // A tool that dies silently rejects with no text; the user is still told the lookup failed.
-          setErrorText(errorMessage(e) || LOOKUP_FAILED);
+          showError(errorMessage(e) || LOOKUP_FAILED);
           setVideoInfo(null);
           setInfoLoading(false);
         },
@@ -221,6 +230,11 @@ export default function App() {
   useSubscription('download-progress', (e) => setQueue((q) => withProgress(q, e.payload)));
   // Queue runner.
   useEffect(() => runQueue(), [queue, anyDownloading]);
+  // A failure is seen where it is told: the error line keeps its place in the column, and the page scrolls to it
+  // when it lies outside the visible part of the window, as it does below a failed banner's button.
+  useEffect(() => {
+    if (errorsShown > 0) bringIntoView(errorLine.current);
+  }, [errorsShown]);
 
   function startSetup() {
     setSetupRunning(true);
@@ -239,7 +253,7 @@ export default function App() {
   }
 
   function openFolder(path) {
-    ipc.invoke('open_folder', { path }).catch((e) => setErrorText(errorMessage(e)));
+    ipc.invoke('open_folder', { path }).catch((e) => showError(errorMessage(e)));
   }
 
   // The form cards' handlers keep their identity from one render to the next, so that the
@@ -291,16 +305,16 @@ export default function App() {
       setUrlText(link);
       setErrorText(null);
     } else {
-      setErrorText('지원하는 동영상 링크가 아닙니다');
+      showError('지원하는 동영상 링크가 아닙니다');
     }
   }
 
   function enqueueJob() {
-    if (!urlText.trim()) return setErrorText('URL을 입력해주세요');
-    if (!outputDir) return setErrorText('저장 폴더를 선택해주세요');
-    if (!videoInfo) return setErrorText('영상 정보를 먼저 불러오세요');
+    if (!urlText.trim()) return showError('URL을 입력해주세요');
+    if (!outputDir) return showError('저장 폴더를 선택해주세요');
+    if (!videoInfo) return showError('영상 정보를 먼저 불러오세요');
     const problem = formatKind === 'shorts' ? null : downloadOptionsProblem(advancedSettings, videoInfo);
-    if (problem) return setErrorText(problem);
+    if (problem) return showError(problem);
     const item = {
       id: newId(),
       url: normalizeUrl(urlText),
@@ -347,7 +361,7 @@ export default function App() {
   function cancelJob(id) {
     if (!window.confirm('진행 중인 다운로드를 취소하시겠습니까?\n받던 임시 파일은 자동 정리됩니다.')) return;
     cancelledIds.current.add(id);
-    ipc.invoke('cancel_download').catch((e) => setErrorText(errorMessage(e)));
+    ipc.invoke('cancel_download').catch((e) => showError(errorMessage(e)));
   }
 
   const retryJob = (id) => setQueue((q) => patchItem(q, id, { status: 'pending', error: null, progress: null }));
@@ -378,7 +392,7 @@ export default function App() {
   }
 
   function installAppUpdate() {
-    if (anyDownloading) return setErrorText(BUSY_UPDATE);
+    if (anyDownloading) return showError(BUSY_UPDATE);
     setAppInstalling(true);
     setUpdateProgressText('준비 중...');
     setErrorText(null);
@@ -390,7 +404,7 @@ export default function App() {
         setAppUpdateDoneMessage('새 버전 DMG를 열었어요. 이 앱을 종료한 뒤, 열린 창에서 앱을 Applications 폴더로 끌어 교체해주세요.');
       },
       (e) => {
-        setErrorText(errorMessage(e));
+        showError(errorMessage(e));
         setAppInstalling(false);
         setUpdateProgressText('');
       },
@@ -398,7 +412,7 @@ export default function App() {
   }
 
   function updateEngine() {
-    if (anyDownloading) return setErrorText(BUSY_UPDATE);
+    if (anyDownloading) return showError(BUSY_UPDATE);
     setYtDlpUpdating(true);
     setUpdateProgressText('준비 중...');
     setErrorText(null);
@@ -410,7 +424,7 @@ export default function App() {
         setYtDlpUpdating(false);
       },
       (e) => {
-        setErrorText(errorMessage(e));
+        showError(errorMessage(e));
         setUpdateProgressText('');
         setYtDlpUpdating(false);
       },
@@ -427,7 +441,7 @@ export default function App() {
 
   function openAnnouncementLink() {
     const link = currentAnnouncement?.link_url;
-    if (link) ipc.invoke('open_url', { url: link }).catch((e) => setErrorText(errorMessage(e)));
+    if (link) ipc.invoke('open_url', { url: link }).catch((e) => showError(errorMessage(e)));
     dismissAnnouncement();
   }
 
@@ -501,7 +515,7 @@ export default function App() {
           onChange={setAdvancedSettings} kind={formatKind} isLive={videoInfo?.is_live === true}
         />
         <FolderCard outputDir={outputDir} onChoose={chooseOutputDir} onOpen={openOutputDir} />
-        {errorText != null && <div className="error">⚠ {errorText}</div>}
+        {errorText != null && <div ref={errorLine} className="error">⚠ {errorText}</div>}
         <button
           type="button" className="btn btn-download" onClick={enqueueJob}
           disabled={!urlText || !outputDir || !videoInfo || infoLoading}

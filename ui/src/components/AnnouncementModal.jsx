@@ -1,11 +1,15 @@
 import { useEffect, useRef } from 'react';
+import { wheelMovesWithin } from '../scrolling.js';
 
 const tabStops = 'button:not([disabled]), [href], input:not([disabled]), select, textarea, [tabindex]:not([tabindex="-1"])';
 
 // A modal pop-up: the page behind it is inert while it is shown (App marks it), the focus moves onto the card
 // when it opens and goes back where it was when it closes, Tab and Shift+Tab go round the card's own
-// controls, and Escape closes it as "✕" does.
+// controls, and Escape closes it as "✕" does. A card taller than the window scrolls within it; a wheel over the
+// pop-up moves the card's content, and at its ends, or over the dim layer, moves nothing at all rather than
+// the page behind.
 export default function AnnouncementModal({ announcement: a, onDismiss, onOpenLink }) {
+  const overlay = useRef(null);
   const card = useRef(null);
   const dismiss = useRef(onDismiss);
   dismiss.current = onDismiss;
@@ -34,15 +38,22 @@ export default function AnnouncementModal({ announcement: a, onDismiss, onOpenLi
         stops[0].focus();
       }
     };
+    // Not passive, so that it may refuse the page behind the turn; a pinch or Ctrl+wheel zoom is left alone.
+    const onWheel = (e) => {
+      if (!e.ctrlKey && !wheelMovesWithin(e.target, overlay.current, e.deltaX, e.deltaY)) e.preventDefault();
+    };
+    const layer = overlay.current;
     document.addEventListener('keydown', onKey);
+    layer.addEventListener('wheel', onWheel, { passive: false });
     return () => {
       document.removeEventListener('keydown', onKey);
+      layer.removeEventListener('wheel', onWheel);
       if (before instanceof HTMLElement && before.isConnected) before.focus();
     };
   }, []);
 
   return (
-    <div className="modal-overlay" onClick={onDismiss}>
+    <div ref={overlay} className="modal-overlay" onClick={onDismiss}>
       <div
         ref={card} className="modal-card" role="dialog" aria-modal="true" aria-labelledby="announcement-title" tabIndex={-1}
         style={a.accent ? { borderColor: a.accent } : undefined} onClick={(e) => e.stopPropagation()}

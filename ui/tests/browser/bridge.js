@@ -1,8 +1,9 @@
 // The stand-in native side for the browser checks, installed into the page before its script runs.
-// `scenario` is plain data: fixed answers per command, commands left unanswered, commands whose
-// answers wait until the check calls window.__release(), and a scripted job.
+// `scenario` is plain data: fixed answers per command, fixed rejection texts per command, commands left
+// unanswered, commands whose answers wait until the check calls window.__release(), and a scripted job.
 export function installBridge(scenario) {
   const answers = scenario.answers || {};
+  const failures = scenario.failures || {};
   const silent = new Set(scenario.silent || []);
   const held = new Set(scenario.held || []);
   const waiting = [];
@@ -41,7 +42,8 @@ export function installBridge(scenario) {
       reply(id, Boolean(info), info || 'ERROR: unknown video');
       return;
     }
-    if (cmd in answers) reply(id, true, answers[cmd]);
+    if (cmd in failures) reply(id, false, failures[cmd]);
+    else if (cmd in answers) reply(id, true, answers[cmd]);
     else if (cmd.startsWith('plugin:event|')) reply(id, true, null);
     else reply(id, false, `no answer for ${cmd}`);
   };

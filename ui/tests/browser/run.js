@@ -10,6 +10,7 @@ import { chromium } from 'playwright-core';
 import { installBridge } from './bridge.js';
 import { compareWithReference } from './reference.js';
 import { scenarios } from './scenarios.js';
+import { fitScenarios } from './fit-scenarios.js';
 
 const root = resolve(import.meta.dirname, '../..');
 const dist = join(root, 'dist');
@@ -67,7 +68,7 @@ browser.setDefaultTimeout(120_000);
 let passed = 0;
 let failed = 0;
 try {
-  for (const scenario of scenarios) {
+  for (const scenario of [...scenarios, ...fitScenarios]) {
     const page = await browser.newPage();
     if (scenario.viewport) await page.setViewportSize(scenario.viewport);
     // Everything off loopback is refused: the page's images point at made-up hosts.

@@ -11,7 +11,7 @@ export const info = {
   max_height: 2160, max_fps: 60, max_abr: 129.5, max_vcodec: 'VP9', max_acodec: 'Opus', is_live: false, chapter_count: 12,
 };
 
-const quiet = {
+export const quiet = {
   'plugin:clipboard-manager|read_text': '',
   'plugin:path|resolve_directory': '/home/user/Downloads',
   'plugin:notification|is_permission_granted': true,
