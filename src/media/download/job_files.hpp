@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 #include "media/download/final_path_file.hpp"
+#include "media/download/kept_files.hpp"
 
 namespace orvel {
 
@@ -30,10 +31,15 @@ inline constexpr std::string_view kReportedFileGone = "받은 파일을 찾을 �
 Result<std::vector<JobFile>> reported_outputs(const std::filesystem::path& job, const std::filesystem::path& output_dir,
                                               const std::vector<ReportedFile>& reported);
 
-// The finished files in `output_dir` beside `finals`: what yt-dlp's post-processing put
-// there (subtitles, chapters). Links and anything but regular files are left out; a
-// companion whose extension is not plain fails the job.
-Result<std::vector<JobFile>> with_companions(const std::filesystem::path& output_dir, std::vector<JobFile> finals);
+// `finals` and the finished files beside them that are the run's too: what yt-dlp's
+// post-processing put into `output_dir` (subtitles, chapters), which is every file there
+// but those `kept` for a retry; and the kept companions as well once the run reported a
+// kept name again, since yt-dlp, finding a kept download and its subtitles there already,
+// takes them as they are. Whatever else is in the folder is removed, so that an earlier
+// run's file is neither delivered nor a clash: a kept download of an earlier title, links,
+// anything but regular files. A companion whose extension is not plain fails the job.
+Result<std::vector<JobFile>> with_companions(const std::filesystem::path& output_dir, std::vector<JobFile> finals,
+                                             const KeptFiles& kept);
 
 // Nothing when the extension is letters and digits only (or the name has none), else why not.
 Status check_extension(const std::filesystem::path& file);
