@@ -21,10 +21,12 @@ class RealTakeOver : public RealTools {
 protected:
     void SetUp() override {
         RealTools::SetUp();
-        testing::write_file(served / "ko.vtt", "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\n안녕하세요\n");
+        testing::write_file(served / "ko.srt", "1\n00:00:00,000 --> 00:00:01,000\n안녕하세요\n");
     }
+    // Subtitles the site serves as SRT already: yt-dlp finds a kept copy and takes it as it
+    // is, where a converted one it would make and move anew.
     json with_subtitles(json d) const {
-        d["subtitles"] = {{"ko", {{{"ext", "vtt"}, {"url", url("ko.vtt")}}}}};
+        d["subtitles"] = {{"ko", {{{"ext", "srt"}, {"url", url("ko.srt")}}}}};
         return d;
     }
     DownloadOptions subtitled(const std::string& format_id, const fs::path& dir) const {
