@@ -33,11 +33,12 @@ Result<std::vector<JobFile>> reported_outputs(const std::filesystem::path& job, 
 
 // `finals` and the finished files beside them that are the run's too: what yt-dlp's
 // post-processing put into `output_dir` (subtitles, chapters), which is every file there
-// but those `kept` for a retry; and the kept companions as well once the run reported a
-// kept name again, since yt-dlp, finding a kept download and its subtitles there already,
-// takes them as they are. Whatever else is in the folder is removed, so that an earlier
-// run's file is neither delivered nor a clash: a kept download of an earlier title, links,
-// anything but regular files. A companion whose extension is not plain fails the job.
+// but those `kept` for a retry as they were; and the kept companions as well once the run
+// reported a kept name again, for a yt-dlp that finds them beside the kept download and
+// takes them as they are (this one fetches subtitles anew and rewrites chapters). Whatever
+// else is in the folder is removed, so that an earlier run's file is neither delivered nor
+// a clash: a kept download of an earlier title, links, anything but regular files. A
+// companion whose extension is not plain fails the job.
 Result<std::vector<JobFile>> with_companions(const std::filesystem::path& output_dir, std::vector<JobFile> finals,
                                              const KeptFiles& kept);
 
