@@ -23,8 +23,7 @@ protected:
         RealTools::SetUp();
         testing::write_file(served / "ko.srt", "1\n00:00:00,000 --> 00:00:01,000\n안녕하세요\n");
     }
-    // Subtitles the site serves as SRT already: yt-dlp finds a kept copy and takes it as it
-    // is, where a converted one it would make and move anew.
+    // Korean subtitles, which yt-dlp fetches anew on every run, beside a kept download too.
     json with_subtitles(json d) const {
         d["subtitles"] = {{"ko", {{{"ext", "srt"}, {"url", url("ko.srt")}}}}};
         return d;
