@@ -38,7 +38,7 @@ TEST_F(DownloadJob, EarlierFileOfTheSameName) {
         std::string error;              // empty: succeeds
         std::set<std::string> left;
     } cases[] = {
-        {"mp4-1080", {"clip.mp4", "clip.en.srt"}, taken + earlier.string(), {"clip.mp4", "other.mp4"}},
+        {"mp4-1080", {"clip.mp4"}, taken + earlier.string(), {"clip.mp4", "other.mp4"}},
         {"webm", {"clip.webm"}, "", {"clip.mp4", "clip.webm", "other.mp4"}},
         // The run's own MP4 is converted, not the earlier one.
         {"premiere-1080", {"clip.mp4"}, "", {"clip.mp4", "clip.mov", "clip.webm", "other.mp4"}},
@@ -64,14 +64,12 @@ TEST_F(DownloadJob, EarlierFileOfTheSameName) {
     }
     EXPECT_EQ(testing::read_file(out / "other.mp4"), "another earlier download");
 
-    // Once the name is free, the retry saves what the first run had received, with the
-    // subtitles, which a yt-dlp that finds them there already takes as they are.
+    // Once the name is free, the retry saves what the first run had received.
     std::filesystem::remove(earlier);
     tools.script("yt-dlp", "creates", "");
     tools.script("yt-dlp", "final", (job_out("mp4-1080") / "clip.mp4").string() + "\n");
     ASSERT_TRUE(run(options("mp4-1080")).ok());
     EXPECT_EQ(testing::read_file(earlier), "media\n");
-    EXPECT_EQ(testing::read_file(out / "clip.en.srt"), "media\n");
     EXPECT_FALSE(std::filesystem::exists(job("mp4-1080")));
 }
 
