@@ -59,8 +59,7 @@ std::string name_taken(const fs::path& earlier) {
 // job's folder; after a failure the files wait there for a retry, which takes over all but
 // the conversions' results: a retry converts afresh.
 DeliveryOutcome deliver_and_tidy(const JobFolder& job, const std::vector<JobFile>& files,
-                                 const std::vector<fs::path>& converted, const std::vector<std::string>& reported,
-                                 const fs::path& output_dir) {
+                                 const std::vector<fs::path>& converted, const fs::path& output_dir) {
     std::vector<Delivery> deliveries;
     std::vector<fs::path> kept;
     for (const auto& f : files) {
@@ -75,7 +74,7 @@ DeliveryOutcome deliver_and_tidy(const JobFolder& job, const std::vector<JobFile
     if (delivered.fault == DeliveryOutcome::Fault::none) {
         job.remove_all();
     } else {
-        job.keep_for_retry(reported, kept);
+        job.keep_for_retry(kept);
     }
     return delivered;
 }
@@ -177,8 +176,6 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         if (premiere || is_gif) return err(no_own_download(premiere ? "ProRes" : "GIF"));
         return err(std::string(kNothingReported));
     }
-    std::vector<std::string> reported;
-    for (const auto& f : *finals) reported.push_back(f.path.filename().native());
     const std::size_t reported_count = finals->size();
     auto files = with_companions(job.output_dir(), std::move(*finals), kept);
     if (!files) {
@@ -220,7 +217,7 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
             std::vector<JobFile> kept_back = *files;
             for (auto& f : kept_back) f.reported = false;
             if (check_delivered_media(tools->ffprobe, opts, kept_back)) {
-                deliver_and_tidy(job, kept_back, converted, reported, output_dir);
+                deliver_and_tidy(job, kept_back, converted, output_dir);
             } else {
                 job.remove_all();
             }
@@ -234,7 +231,7 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         job.remove_all();
         return std::move(checked).take_error();
     }
-    const DeliveryOutcome delivered = deliver_and_tidy(job, *files, converted, reported, output_dir);
+    const DeliveryOutcome delivered = deliver_and_tidy(job, *files, converted, output_dir);
     if (delivered.fault == DeliveryOutcome::Fault::name_taken && delivered.left.empty())
         return err(name_taken(delivered.file));
     if (delivered.fault != DeliveryOutcome::Fault::none)

@@ -68,8 +68,6 @@ Result<std::vector<JobFile>> reported_outputs(const fs::path& job, const fs::pat
 
 Result<std::vector<JobFile>> with_companions(const fs::path& output_dir, std::vector<JobFile> finals,
                                              const KeptFiles& kept) {
-    const bool reused = std::any_of(finals.begin(), finals.end(),
-                                    [&](const JobFile& f) { return kept.was_reported(f.path.filename().native()); });
     std::vector<JobFile> companions;
     std::vector<fs::path> others;
     std::error_code ec;
@@ -78,10 +76,7 @@ Result<std::vector<JobFile>> with_companions(const fs::path& output_dir, std::ve
         const fs::path file = it->path();
         if (std::any_of(finals.begin(), finals.end(), [&](const JobFile& f) { return f.path == file; })) continue;
         struct stat st {};
-        const bool regular = ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        const bool earlier = kept.holds(file);
-        // An earlier download that this run did not report again is an earlier title's.
-        if (!regular || (earlier && (!reused || kept.was_reported(file.filename().native())))) {
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || kept.holds(file)) {
             others.push_back(file);
             continue;
         }

@@ -33,11 +33,12 @@ Result<std::vector<JobFile>> reported_outputs(const std::filesystem::path& job, 
 
 // `finals` and the finished files beside them that are the run's too: what yt-dlp's
 // post-processing put into `output_dir` (subtitles, chapters), which is every file there
-// but those `kept` for a retry as they were; and the kept companions as well once the run
-// reported a kept name again, for a yt-dlp that finds them beside the kept download and
-// takes them as they are (this one fetches subtitles anew and rewrites chapters). Whatever
-// else is in the folder is removed, so that an earlier run's file is neither delivered nor
-// a clash: a kept download of an earlier title, links, anything but regular files. A
+// but those `kept` for a retry that are still as they were kept. yt-dlp takes a kept
+// download as done but makes every other file anew (by default it overwrites whatever is
+// no video: it fetches the subtitles again, and it writes the chapters again), so a kept
+// file still as it was that the run did not report is an earlier run's: a download and
+// subtitles of a title the site has since changed. Those, links and anything but regular
+// files are removed, so that an earlier run's file is neither delivered nor a clash. A
 // companion whose extension is not plain fails the job.
 Result<std::vector<JobFile>> with_companions(const std::filesystem::path& output_dir, std::vector<JobFile> finals,
                                              const KeptFiles& kept);

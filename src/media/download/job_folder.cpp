@@ -103,8 +103,8 @@ void JobFolder::keep_for_retry() const {
     }
 }
 
-void JobFolder::keep_for_retry(const std::vector<std::string>& reported, const std::vector<fs::path>& files) const {
-    if (folder_.has_stable_name()) write_kept_files(path(), reported, files);
+void JobFolder::keep_for_retry(const std::vector<fs::path>& files) const {
+    if (folder_.has_stable_name()) write_kept_files(path(), files);
     keep_for_retry();
 }
 

@@ -56,9 +56,8 @@ public:
     // own folder: a private folder beside it is removed with all it holds.
     void keep_for_retry() const;
     // The same after a delivery that failed: the run's finished `files`, which were read
-    // back, are recorded with the `reported` names, so that the retry takes them over.
-    void keep_for_retry(const std::vector<std::string>& reported,
-                        const std::vector<std::filesystem::path>& files) const;
+    // back, are recorded, so that the retry takes them over.
+    void keep_for_retry(const std::vector<std::filesystem::path>& files) const;
 
 private:
     explicit JobFolder(WorkFolder folder) : folder_(std::move(folder)) {}

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A line a name: a name may hold any byte but "/" and NUL, so it is written in hex.
+// A line a file; a name may hold any byte but "/" and NUL, so it is written in hex.
 constexpr std::string_view kHeader = "orvel-kept 1";
 
 std::string hex(std::string_view bytes) {
@@ -77,10 +77,6 @@ std::optional<Number> number(std::string_view word) {
 // One line of the record into `record`; a line that is not whole is passed over.
 void read_line(std::string_view line, KeptFiles& record) {
     const auto words = words_of(line);
-    if (words.size() == 2 && words[0] == "r") {
-        if (auto name = unhex(words[1])) record.reported.push_back(std::move(*name));
-        return;
-    }
     if (words.size() != 5 || words[0] != "f") return;
     const auto ino = number<ino_t>(words[1]);
     const auto size = number<off_t>(words[2]);
@@ -90,10 +86,6 @@ void read_line(std::string_view line, KeptFiles& record) {
 }
 
 }  // namespace
-
-bool KeptFiles::was_reported(const std::string& name) const {
-    return std::find(reported.begin(), reported.end(), name) != reported.end();
-}
 
 bool KeptFiles::holds(const fs::path& file) const {
     const auto now = identity_of(file);
@@ -117,11 +109,9 @@ KeptFiles read_kept_files(const fs::path& job) {
     return record;
 }
 
-void write_kept_files(const fs::path& job, const std::vector<std::string>& reported,
-                      const std::vector<fs::path>& files) {
+void write_kept_files(const fs::path& job, const std::vector<fs::path>& files) {
     const fs::path record = kept_files_record(job);
     std::string content = std::string(kHeader) + "\n";
-    for (const auto& name : reported) content += "r " + hex(name) + "\n";
     for (const auto& file : files) {
         const auto kept = identity_of(file);
         if (!kept) continue;

@@ -315,8 +315,7 @@ TEST(JobFolderTakeOver, OnlyPartialDownloadsAndTheRecordedFilesAsTheyWere) {
         auto job = JobFolder::take(stable);
         ASSERT_TRUE(job.ok()) << job.error();
         for (const auto& e : entries) write_file(stable / e.path, e.path);
-        job->keep_for_retry({"kept.mp4", "rewritten.mp4"},
-                            {stable / "files/kept.mp4", stable / "files/kept.ko.srt", stable / "files/line\nbreak.srt",
+        job->keep_for_retry({stable / "files/kept.mp4", stable / "files/kept.ko.srt", stable / "files/line\nbreak.srt",
                              stable / "files/rewritten.mp4"});
     }
     // Rewritten in place to the same size, later.
@@ -329,7 +328,6 @@ TEST(JobFolderTakeOver, OnlyPartialDownloadsAndTheRecordedFilesAsTheyWere) {
     auto job = JobFolder::take(stable);
     ASSERT_TRUE(job.ok()) << job.error();
     const KeptFiles kept = job->take_over(false);
-    EXPECT_EQ(kept.reported, (std::vector<std::string>{"kept.mp4", "rewritten.mp4"}));
     for (const auto& e : entries) EXPECT_EQ(fs::exists(stable / e.path), e.stays) << e.path;
     EXPECT_FALSE(fs::exists(fs::symlink_status(stable / "work/link.mp4.part")));
     EXPECT_TRUE(kept.holds(stable / "files/kept.mp4"));
