@@ -56,42 +56,27 @@ std::string name_taken(const fs::path& earlier) {
 }
 
 // Moves the checked files into the user's folder and, once they are there, removes the
-// job's folder; after a failure the files wait there for a retry.
+// job's folder; after a failure the files wait there for a retry, which takes over all but
+// the conversions' results: a retry converts afresh.
 DeliveryOutcome deliver_and_tidy(const JobFolder& job, const std::vector<JobFile>& files,
                                  const std::vector<fs::path>& converted, const fs::path& output_dir) {
     std::vector<Delivery> deliveries;
+    std::vector<fs::path> kept;
     for (const auto& f : files) {
         // A conversion's result takes the place of an earlier one of its name, as a
         // conversion always has; what yt-dlp made never does.
         const bool result = std::find(converted.begin(), converted.end(), f.path) != converted.end();
         // Subtitles of another kind of the same video, saved before, are these subtitles.
         deliveries.push_back({f.path, result, !f.reported});
+        if (!result) kept.push_back(f.path);
     }
     DeliveryOutcome delivered = deliver_files(deliveries, output_dir);
     if (delivered.fault == DeliveryOutcome::Fault::none) {
         job.remove_all();
     } else {
-        job.keep_for_retry();
+        job.keep_for_retry(kept);
     }
     return delivered;
-}
-
-// What a stopped run may have left half-made where a retry takes it as done. yt-dlp writes
-// an extracted MP3 under its final name in the work folder and, finding it there again,
-// takes it as already converted; it is made again from the download. This program's own
-// conversions write "{name}.part" beside the download, which nothing but a stopped
-// conversion leaves in the output folder.
-void remove_unfinished_conversions(const JobFolder& job, std::string_view format_id) {
-    const auto remove_where = [](const fs::path& dir, auto&& unfinished) {
-        std::error_code ec;
-        std::vector<fs::path> doomed;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            if (unfinished(text::ascii_lower(it->path().extension().native()))) doomed.push_back(it->path());
-        }
-        for (const auto& p : doomed) fs::remove(p, ec);
-    };
-    if (format_id == "mp3") remove_where(job.work_dir(), [](const std::string& ext) { return ext == ".mp3"; });
-    remove_where(job.output_dir(), [](const std::string& ext) { return ext == ".part"; });
 }
 
 // Starts yt-dlp in the job's folder, keeps it in the current-job slot while it runs, and
@@ -141,21 +126,13 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     auto taken = JobFolder::take(stable_job);
     if (!taken) return std::move(taken).take_error();
     const JobFolder& job = *taken;
-    std::error_code ignored;
-    if (cut) {
-        // ffmpeg writes a cut; yt-dlp would resume its partial file as a byte range of
-        // the whole source. A cut starts afresh.
-        fs::remove_all(job.work_dir(), ignored);
-        fs::create_directory(job.work_dir(), ignored);
-    }
-
-    remove_unfinished_conversions(job, opts.format_id);
+    // ffmpeg writes a cut; yt-dlp would resume its partial file as a byte range of the
+    // whole source. A cut starts afresh.
+    const KeptFiles kept = job.take_over(cut);
 
     const fs::path fp_file = final_path_file(job.path());
-    remove_quietly(fp_file);
     // Only yt-dlp's own conversion, the MP3's, deletes what it started from.
     const fs::path source_file = opts.format_id == "mp3" ? source_path_file(job.path()) : fs::path();
-    if (!source_file.empty()) remove_quietly(source_file);
     // Named relative to yt-dlp's output subfolder: the name goes through yt-dlp's
     // templates, which a temporary folder's path must not.
     DownloadPaths paths = download_paths("../" + fp_file.filename().string(), tools->ffmpeg_location);
@@ -199,12 +176,18 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         if (premiere || is_gif) return err(no_own_download(premiere ? "ProRes" : "GIF"));
         return err(std::string(kNothingReported));
     }
+    const std::size_t reported_count = finals->size();
+    auto files = with_companions(job.output_dir(), std::move(*finals), kept);
+    if (!files) {
+        job.remove_all();
+        return std::move(files).take_error();
+    }
     // Every video of the run is converted, the several of a post too; the results replace
     // earlier ones of their names.
     std::vector<fs::path> converted;
-    const std::size_t reported_count = finals->size();
-    for (auto& source : *finals) {
+    for (auto& source : *files) {
         if (!premiere && !is_gif) break;
+        if (!source.reported) continue;
         // A conversion makes a whole file of whatever it is given, a download cut short too.
         auto source_length = check_conversion_source(tools->ffprobe, opts, source, reported_count);
         if (!source_length) {
@@ -229,20 +212,20 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
                 return err(temp_full_text(app.temp_dir));
             }
             // The downloads stay the user's, as the message says, with what was converted
-            // before; they are checked like any other.
-            auto kept = with_companions(job.output_dir(), {});
-            if (kept && check_delivered_media(tools->ffprobe, opts, *kept))
-                deliver_and_tidy(job, *kept, converted, output_dir);
+            // before and the companions; they are checked like any other. Nothing else
+            // that the folder holds goes with them (a conversion's partial file).
+            std::vector<JobFile> kept_back = *files;
+            for (auto& f : kept_back) f.reported = false;
+            if (check_delivered_media(tools->ffprobe, opts, kept_back)) {
+                deliver_and_tidy(job, kept_back, converted, output_dir);
+            } else {
+                job.remove_all();
+            }
             return std::move(conversion).take_error();
         }
         converted.push_back(result);
         source.path = result;
         source.duration = *source_length;
-    }
-    auto files = with_companions(job.output_dir(), std::move(*finals));
-    if (!files) {
-        job.remove_all();
-        return std::move(files).take_error();
     }
     if (auto checked = check_delivered_media(tools->ffprobe, opts, *files, early ? &*early : nullptr); !checked) {
         job.remove_all();
@@ -251,7 +234,8 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     const DeliveryOutcome delivered = deliver_and_tidy(job, *files, converted, output_dir);
     if (delivered.fault == DeliveryOutcome::Fault::name_taken && delivered.left.empty())
         return err(name_taken(delivered.file));
-    if (delivered.fault != DeliveryOutcome::Fault::none) return err(delivery_failure_text("받은 파일", delivered, output_dir));
+    if (delivered.fault != DeliveryOutcome::Fault::none)
+        return err(delivery_failure_text("받은 파일", delivered, output_dir));
 
     DownloadProgress done;
     done.percent = 100;

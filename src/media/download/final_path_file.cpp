@@ -14,9 +14,7 @@
 #include "media/decimal.hpp"
 
 namespace orvel {
-namespace {
-
-std::optional<std::string> read_bounded(const std::filesystem::path& file) {
+std::optional<std::string> read_bookkeeping_file(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st {};
@@ -35,8 +33,6 @@ std::optional<std::string> read_bounded(const std::filesystem::path& file) {
     ::close(fd);
     return content;
 }
-
-}  // namespace
 
 std::filesystem::path final_path_file(const std::filesystem::path& job) { return job / "orvelydl-fp.txt"; }
 
@@ -71,7 +67,7 @@ std::vector<ReportedFile> reported_files_in(std::string_view content) {
 }
 
 std::vector<ReportedFile> read_reported_files(const std::filesystem::path& file) {
-    const auto content = read_bounded(file);
+    const auto content = read_bookkeeping_file(file);
     if (!content || !text::is_valid_utf8(*content) || content->find('\0') != std::string::npos) return {};
     return reported_files_in(*content);
 }

@@ -43,4 +43,8 @@ std::vector<ReportedFile> reported_files_in(std::string_view content);
 // such file, is larger, or is not UTF-8 text.
 std::vector<ReportedFile> read_reported_files(const std::filesystem::path& file);
 
+// The content of a bookkeeping file in the job folder's root, read as read_reported_files
+// reads one (any bytes); nothing when it is missing, no such file or larger.
+std::optional<std::string> read_bookkeeping_file(const std::filesystem::path& file);
+
 }  // namespace orvel

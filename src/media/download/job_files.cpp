@@ -66,18 +66,24 @@ Result<std::vector<JobFile>> reported_outputs(const fs::path& job, const fs::pat
     return files;
 }
 
-Result<std::vector<JobFile>> with_companions(const fs::path& output_dir, std::vector<JobFile> finals) {
+Result<std::vector<JobFile>> with_companions(const fs::path& output_dir, std::vector<JobFile> finals,
+                                             const KeptFiles& kept) {
     std::vector<JobFile> companions;
+    std::vector<fs::path> others;
     std::error_code ec;
     fs::directory_iterator it(output_dir, ec);
     for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const fs::path file = it->path();
         if (std::any_of(finals.begin(), finals.end(), [&](const JobFile& f) { return f.path == file; })) continue;
         struct stat st {};
-        if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || kept.holds(file)) {
+            others.push_back(file);
+            continue;
+        }
         if (auto plain = check_extension(file); !plain) return std::move(plain).take_error();
         companions.push_back({file, {}, false, std::nullopt});
     }
+    for (const auto& other : others) fs::remove_all(other, ec);
     std::sort(companions.begin(), companions.end(), [](const JobFile& a, const JobFile& b) { return a.path < b.path; });
     finals.insert(finals.end(), companions.begin(), companions.end());
     return finals;

@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 #include "media/download/final_path_file.hpp"
+#include "media/download/kept_files.hpp"
 
 namespace orvel {
 
@@ -30,10 +31,17 @@ inline constexpr std::string_view kReportedFileGone = "받은 파일을 찾을 �
 Result<std::vector<JobFile>> reported_outputs(const std::filesystem::path& job, const std::filesystem::path& output_dir,
                                               const std::vector<ReportedFile>& reported);
 
-// The finished files in `output_dir` beside `finals`: what yt-dlp's post-processing put
-// there (subtitles, chapters). Links and anything but regular files are left out; a
+// `finals` and the finished files beside them that are the run's too: what yt-dlp's
+// post-processing put into `output_dir` (subtitles, chapters), which is every file there
+// but those `kept` for a retry that are still as they were kept. yt-dlp takes a kept
+// download as done but makes every other file anew (by default it overwrites whatever is
+// no video: it fetches the subtitles again, and it writes the chapters again), so a kept
+// file still as it was that the run did not report is an earlier run's: a download and
+// subtitles of a title the site has since changed. Those, links and anything but regular
+// files are removed, so that an earlier run's file is neither delivered nor a clash. A
 // companion whose extension is not plain fails the job.
-Result<std::vector<JobFile>> with_companions(const std::filesystem::path& output_dir, std::vector<JobFile> finals);
+Result<std::vector<JobFile>> with_companions(const std::filesystem::path& output_dir, std::vector<JobFile> finals,
+                                             const KeptFiles& kept);
 
 // Nothing when the extension is letters and digits only (or the name has none), else why not.
 Status check_extension(const std::filesystem::path& file);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/file_io.hpp"
 #include "base/sha256.hpp"
 #include "media/folder_message.hpp"
 
@@ -26,6 +27,29 @@ Status make_subfolders(const fs::path& folder) {
         return err(folder_error_text(FolderRole::temp, folder, e));
     }
     return {};
+}
+
+// yt-dlp's partial downloads, which it resumes: "{name}.part", a fragment "{name}.part-Frag{n}"
+// (with its own ".part" while it comes), and the fragments' state "{name}.ytdl". A finished
+// piece under its own name is taken as done, whatever it holds.
+bool is_partial_download(const fs::path& entry) {
+    const std::string name = entry.filename().native();
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (name.ends_with(".part") || name.ends_with(".ytdl")) return true;
+    constexpr std::string_view kFragment = ".part-Frag";
+    const std::size_t at = name.rfind(kFragment);
+    if (at == std::string::npos || at + kFragment.size() == name.size()) return false;
+    return name.find_first_not_of("0123456789", at + kFragment.size()) == std::string::npos;
+}
+
+template <class Keep>
+void remove_entries_but(const fs::path& dir, Keep keep) {
+    std::error_code ignored;
+    // A link goes itself: remove_all follows none.
+    for (const fs::path& entry : folder_entries(dir)) {
+        if (!keep(entry)) fs::remove_all(entry, ignored);
+    }
 }
 
 }  // namespace
@@ -52,9 +76,22 @@ Result<JobFolder> JobFolder::take(const fs::path& stable) {
     return JobFolder(std::move(*taken));
 }
 
+KeptFiles JobFolder::take_over(bool afresh) const {
+    KeptFiles kept = read_kept_files(path());
+    const fs::path record = kept_files_record(path());
+    remove_entries_but(
+        path(), [&](const fs::path& entry) { return entry == output_dir() || entry == work_dir() || entry == record; });
+    remove_entries_but(work_dir(), [&](const fs::path& entry) { return !afresh && is_partial_download(entry); });
+    remove_entries_but(output_dir(), [&](const fs::path& entry) { return kept.holds(entry); });
+    return kept;
+}
+
 void JobFolder::remove_if_empty() const {
     std::error_code ignored;
-    for (const std::string_view sub : {kJobOutputDir, kJobWorkDir}) fs::remove(path() / sub, ignored);
+    fs::remove(output_dir(), ignored);
+    // A record of files that are gone keeps nothing.
+    if (!fs::exists(output_dir(), ignored)) fs::remove(kept_files_record(path()), ignored);
+    fs::remove(work_dir(), ignored);
     fs::remove(path(), ignored);
 }
 
@@ -64,6 +101,11 @@ void JobFolder::keep_for_retry() const {
     } else {
         remove_all();
     }
+}
+
+void JobFolder::keep_for_retry(const std::vector<fs::path>& files) const {
+    if (folder_.has_stable_name()) write_kept_files(path(), files);
+    keep_for_retry();
 }
 
 void sweep_old_job_folders(const fs::path& temp_dir, const fs::path& keep) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "media/download/kept_files.hpp"
 #include "media/work_folder.hpp"
 #include "wire/records.hpp"
 
@@ -39,6 +40,14 @@ public:
     const std::filesystem::path& path() const { return folder_.path(); }
     std::filesystem::path output_dir() const { return path() / kJobOutputDir; }
     std::filesystem::path work_dir() const { return path() / kJobWorkDir; }
+    // Leaves in the folder only what this run may take over from an earlier one, and
+    // answers the record of the files a failed delivery kept: yt-dlp's partial downloads
+    // in the work subfolder (none when `afresh`), and among the finished files only the
+    // kept ones, each while it is still the file recorded. Whatever else an earlier run
+    // left goes: a finished piece that yt-dlp would take as done though a merge or a
+    // conversion could not read it, what a run that was killed (or its tools, which
+    // outlive it) made, a conversion's partial file, the bookkeeping of the root.
+    KeptFiles take_over(bool afresh) const;
     // Removes the folder and all it holds.
     void remove_all() const { folder_.remove_all(); }
     // Removes the folder only when nothing was left in it.
@@ -46,6 +55,9 @@ public:
     // Leaves what the run made for a retry of the request, which finds only the request's
     // own folder: a private folder beside it is removed with all it holds.
     void keep_for_retry() const;
+    // The same after a delivery that failed: the run's finished `files`, which were read
+    // back, are recorded, so that the retry takes them over.
+    void keep_for_retry(const std::vector<std::filesystem::path>& files) const;
 
 private:
     explicit JobFolder(WorkFolder folder) : folder_(std::move(folder)) {}

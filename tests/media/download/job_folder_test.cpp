@@ -14,6 +14,7 @@
 #include "media/download/download_job_fixture.hpp"
 #include "media/folder_message.hpp"
 #include "support/eventually.hpp"
+#include "support/temp_dir.hpp"
 
 namespace orvel {
 namespace {
@@ -276,6 +277,66 @@ TEST_F(DownloadJob, OldJobFoldersAreSwept) {
     EXPECT_TRUE(fs::exists(appended_lately / kJobWorkDir / "x.mp4.part"));
     EXPECT_TRUE(fs::exists(not_a_job / kJobWorkDir / "x.mp4.part"));
     EXPECT_TRUE(fs::exists(own / kJobWorkDir / "x.mp4.part"));
+}
+
+// What a run takes over from its request's folder: yt-dlp's partial downloads, which it
+// resumes, and the finished files a failed delivery recorded, each while it is the file
+// recorded; nothing else that an earlier run left.
+TEST(JobFolderTakeOver, OnlyPartialDownloadsAndTheRecordedFilesAsTheyWere) {
+    namespace fs = std::filesystem;
+    const testing::TempDir temp;
+    const fs::path stable = temp / "orvelydl-job-0000000000000001";
+    const struct {
+        const char* path;
+        bool stays;
+    } entries[] = {
+        {"work/clip.f136.mp4.part", true},
+        {"work/clip.f136.mp4.ytdl", true},
+        {"work/clip.f136.mp4.part-Frag2", true},
+        {"work/clip.f136.mp4.part-Frag3.part", true},
+        {"work/clip.ko.vtt.part", true},
+        // Finished pieces, which yt-dlp would take as done whatever they hold.
+        {"work/clip.f136.mp4", false},
+        {"work/clip.f140.m4a", false},
+        {"work/clip.mp3", false},
+        {"work/clip.temp.mp4", false},
+        {"work/clip.part-Frag1.mp4", false},
+        {"work/clip.part-Frag", false},
+        {"files/kept.mp4", true},
+        {"files/kept.ko.srt", true},
+        {"files/line\nbreak.srt", true},
+        {"files/rewritten.mp4", false},
+        {"files/stray.mp4", false},
+        {"files/second video.mov.part", false},
+        {"orvelydl-fp.txt", false},
+        {"orvelydl-src-1", false},
+    };
+    {
+        auto job = JobFolder::take(stable);
+        ASSERT_TRUE(job.ok()) << job.error();
+        for (const auto& e : entries) write_file(stable / e.path, e.path);
+        job->keep_for_retry({stable / "files/kept.mp4", stable / "files/kept.ko.srt", stable / "files/line\nbreak.srt",
+                             stable / "files/rewritten.mp4"});
+    }
+    // Rewritten in place to the same size, later.
+    const fs::path rewritten = stable / "files/rewritten.mp4";
+    const auto written = fs::last_write_time(rewritten);
+    write_file(rewritten, "files/rewritten.mp3");
+    fs::last_write_time(rewritten, written + std::chrono::seconds(1));
+    fs::create_symlink(stable / "files/kept.mp4", stable / "work/link.mp4.part");
+
+    auto job = JobFolder::take(stable);
+    ASSERT_TRUE(job.ok()) << job.error();
+    const KeptFiles kept = job->take_over(false);
+    for (const auto& e : entries) EXPECT_EQ(fs::exists(stable / e.path), e.stays) << e.path;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stable / "work/link.mp4.part")));
+    EXPECT_TRUE(kept.holds(stable / "files/kept.mp4"));
+    EXPECT_FALSE(kept.holds(rewritten));
+
+    // A cut starts afresh: no partial download stays, the recorded files do.
+    job->take_over(true);
+    EXPECT_TRUE(fs::is_empty(job->work_dir()));
+    EXPECT_TRUE(read_kept_files(stable).holds(stable / "files/kept.mp4"));
 }
 
 }  // namespace
