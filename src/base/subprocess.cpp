@@ -99,6 +99,24 @@ Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
     route(spec.out, 1, out.write, O_WRONLY);
     route(spec.err, 2, er.write, O_WRONLY);
     if (!spec.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.cwd.c_str());
+    // The passed descriptor goes in after the standard streams, whose pipe ends may stand
+    // at its number; where it stands at or below that number here, a copy above goes in: a
+    // route above would replace it, and a dup2 onto itself is not sure to clear close-on-exec.
+    int passed_copy = -1;
+    if (spec.passed_fd >= 0) {
+        int from = spec.passed_fd;
+        if (from <= kPassedFd) {
+            passed_copy = ::fcntl(from, F_DUPFD_CLOEXEC, kPassedFd + 1);
+            if (passed_copy < 0) {
+                const int e = errno;
+                posix_spawn_file_actions_destroy(&actions);
+                cleanup();
+                return err(text::os_error(e));
+            }
+            from = passed_copy;
+        }
+        posix_spawn_file_actions_adddup2(&actions, from, kPassedFd);
+    }
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -118,7 +136,7 @@ Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
     posix_spawnattr_setflags(&attr, flags);
     // Descriptors opened elsewhere without close-on-exec (sockets of libraries, say) must not
     // reach a tool that may outlive the request that opened them.
-    spawn_closes_other_descriptors(actions, attr);
+    spawn_closes_other_descriptors(actions, attr, spec.passed_fd >= 0 ? kPassedFd + 1 : 3);
 
     const std::string program = spec.program.string();
     std::vector<std::string> argv_store{program};
@@ -136,6 +154,7 @@ Result<Subprocess> Subprocess::spawn(const SpawnSpec& spec) {
                                     : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    close_fd(passed_copy);
     close_fd(in.read);
     close_fd(out.write);
     close_fd(er.write);

@@ -22,6 +22,9 @@ namespace orvel {
 
 enum class Stdio { inherit, null, pipe };
 
+// The number under which a child gets SpawnSpec::passed_fd.
+inline constexpr int kPassedFd = 3;
+
 struct SpawnSpec {
     std::filesystem::path program;
     std::vector<std::string> args;                                 // after the program name
@@ -33,6 +36,10 @@ struct SpawnSpec {
     Stdio in = Stdio::inherit;
     Stdio out = Stdio::inherit;
     Stdio err = Stdio::inherit;
+    // A descriptor of this process that the child gets as kPassedFd, its only one besides
+    // the standard three; -1: none. What the descriptor holds (a lock, say) then lasts as
+    // long as the child keeps it, whatever becomes of this process.
+    int passed_fd = -1;
 
     SpawnSpec& arg(std::string a) {
         args.push_back(std::move(a));

@@ -69,11 +69,13 @@ int cloexec_pipe(int fds[2]) {
 #endif
 }
 
-void spawn_closes_other_descriptors(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attr) {
+void spawn_closes_other_descriptors(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attr,
+                                    [[maybe_unused]] int first_closed) {
 #if defined(POSIX_SPAWN_CLOEXEC_DEFAULT)
     // Apple's C library has no closefrom action; its attribute closes every descriptor that
-    // no file action names, so the standard ones the child inherits are named. Only open
-    // ones: naming a closed one would fail the spawn.
+    // no file action names, so the standard ones the child inherits are named; those above
+    // them are named by the dup2 that puts them in place. Only open ones: naming a closed
+    // one would fail the spawn.
     for (int fd = 0; fd < 3; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1) posix_spawn_file_actions_addinherit_np(&actions, fd);
     }
@@ -83,7 +85,7 @@ void spawn_closes_other_descriptors(posix_spawn_file_actions_t& actions, posix_s
 #else
     // glibc and the BSDs: the portable build on Linux takes this way too.
     (void)attr;
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, first_closed);
 #endif
 }
 

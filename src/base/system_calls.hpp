@@ -23,10 +23,11 @@ std::string system_message(int errnum);
 // A pipe whose two ends are closed on exec; 0, or the system's error number.
 int cloexec_pipe(int fds[2]);
 
-// Has a child spawned with these settings start with descriptors 0 to 2 only, whatever
-// else the process holds open without close-on-exec (a library's socket, say). Called
-// after the attributes' flags are set.
-void spawn_closes_other_descriptors(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attr);
+// Has a child spawned with these settings start with the descriptors below `first_closed`
+// only (0 to 2, and those that the file actions put in place above them), whatever else
+// the process holds open without close-on-exec (a library's socket, say). Called after the
+// attributes' flags are set and the other file actions are added.
+void spawn_closes_other_descriptors(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attr, int first_closed = 3);
 
 // A descriptor that turns readable when the child `pid` has ended, or -1 where the system
 // gives none: the waiter then looks at the child now and then.

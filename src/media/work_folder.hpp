@@ -4,8 +4,11 @@
 // planted file a tool would take as already made, a link a partial file would be
 // appended through, a FIFO a tool would hang on) or read: the folder is this user's,
 // closed to everyone else, opened without following a link, and held with a flock for as
-// long as the job runs, which a killed job gives up with its process. The sweep of what
-// earlier jobs left removes only folders that nobody holds.
+// long as the job runs or a tool it started there does. The lock belongs to the folder's
+// open description, which each such tool is given too: a tool that goes on after the
+// program was killed or quit keeps it, so that no other run works beside it there and no
+// sweep removes it, until the last of them has ended. The sweep of what earlier jobs left
+// removes only folders that nobody holds.
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +16,7 @@
 #include <utility>
 
 #include "base/result.hpp"
+#include "base/subprocess.hpp"
 
 namespace orvel {
 
@@ -46,6 +50,9 @@ public:
     bool has_stable_name() const { return stable_name_; }
     // Removes the folder and all it holds.
     void remove_all() const;
+    // Has the tool of `spec` hold the folder with this run for as long as it lives. Given to
+    // every tool that writes into the folder; one that only reads there needs it not.
+    void share_with(SpawnSpec& spec) const { spec.passed_fd = fd_; }
 
 private:
     WorkFolder(std::filesystem::path path, int fd, bool stable_name, AtEnd at_end)

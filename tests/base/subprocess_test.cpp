@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -164,6 +165,68 @@ TEST(Subprocess, ChildGetsOnlyTheThreeStandardStreams) {
     for (int fd; fds >> fd;) seen.push_back(fd);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), leaked), leaked == 3 ? 1 : 0) << out->out;
     EXPECT_LE(seen.size(), 4u) << out->out;
+}
+
+// A descriptor passed on is the child's fourth, wherever it stands here, and what it holds
+// (a folder's lock) lasts while the child lives, after this process has let it go.
+TEST(Subprocess, PassedDescriptorHoldsItsLockAsLongAsTheChild) {
+    TempDir dir;
+    const std::filesystem::path locked = dir / "locked", go = dir / "go", seen = dir / "seen";
+    std::filesystem::create_directory(locked);
+    const auto open_locked = [&] { return ::open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
+    const auto held = [&] {
+        const int fd = open_locked();
+        const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        return busy;
+    };
+    const struct {
+        const char* what;
+        int at;  // where the descriptor stands here; -1: where it was opened
+    } cases[] = {{"as opened", -1}, {"at the child's number for it", kPassedFd}, {"at standard input's", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(go);
+        int fd = open_locked();
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        int saved = -1;  // what stood at c.at, put back once the child has started
+        if (c.at >= 0 && fd != c.at) {
+            saved = ::fcntl(c.at, F_DUPFD_CLOEXEC, 10);
+            ASSERT_EQ(::dup2(fd, c.at), c.at);
+            ::close(fd);
+            fd = c.at;
+        }
+        SpawnSpec spec = sh("{ readlink /proc/self/fd/3 /proc/self/fd/0; ls /proc/self/fd; } >'" + seen.string() +
+                            "'; while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done");
+        spec.in = Stdio::null;
+        spec.passed_fd = fd;
+        auto child = Subprocess::spawn(spec);
+        if (saved >= 0) {
+            ::dup2(saved, fd);
+            ::close(saved);
+        } else {
+            ::close(fd);
+        }
+        ASSERT_TRUE(child.ok()) << child.error();
+        EXPECT_TRUE(testing::eventually([&] { return std::filesystem::exists(seen); }));
+        EXPECT_TRUE(held()) << "by the child alone";
+        testing::write_file(go, "");
+        ASSERT_TRUE(child->wait().ok());
+        EXPECT_FALSE(held());
+        std::istringstream lines(testing::read_file(seen));
+        std::string third, first;
+        std::getline(lines, third);
+        std::getline(lines, first);
+        EXPECT_EQ(third, std::filesystem::canonical(locked).string());
+        EXPECT_EQ(first, "/dev/null");
+        // 0 to 3, and the descriptor ls opens to read the folder.
+        std::vector<int> fds;
+        for (int n; lines >> n;) fds.push_back(n);
+        EXPECT_EQ(std::vector<int>(fds.begin(), fds.begin() + std::min<std::size_t>(fds.size(), 4)),
+                  (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_LE(fds.size(), 5u) << testing::read_file(seen);
+        std::filesystem::remove(seen);
+    }
 }
 
 // An answer beyond its limit fails the run, whether the tool ends by itself or would

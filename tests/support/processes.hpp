@@ -20,6 +20,7 @@ namespace orvel::testing {
 
 struct ProcState {
     char state = 0;  // 0: no such process
+    pid_t ppid = 0;
     pid_t pgrp = 0;
 };
 
@@ -30,9 +31,20 @@ inline ProcState proc_state(const std::filesystem::path& proc_dir) {
     if (!std::getline(stat, s) || s.rfind(')') == std::string::npos) return {};
     std::istringstream rest(s.substr(s.rfind(')') + 2));
     ProcState p;
-    pid_t ppid = 0;
-    rest >> p.state >> ppid >> p.pgrp;
+    rest >> p.state >> p.ppid >> p.pgrp;
     return p;
+}
+
+// The ids of the processes whose parent is `parent`.
+inline std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> found;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const ProcState p = proc_state(e.path());
+        if (p.state != 0 && p.ppid == parent) found.push_back(std::stoi(name));
+    }
+    return found;
 }
 
 // A zombie has ended; it waits only for its parent to collect it, which here may be an

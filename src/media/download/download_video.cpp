@@ -79,14 +79,15 @@ DeliveryOutcome deliver_and_tidy(const JobFolder& job, const std::vector<JobFile
     return delivered;
 }
 
-// Starts yt-dlp in the job's folder, keeps it in the current-job slot while it runs, and
-// collects what it leaves: exit status, the end of its standard error and the final path
-// it reported.
+// Starts yt-dlp in the job's folder, which it holds with the job, keeps it in the
+// current-job slot while it runs, and collects what it leaves: exit status, the end of its
+// standard error and the final path it reported.
 Result<YtDlpRun> run_yt_dlp(const AppHandle& app, const fs::path& yt_dlp, std::vector<std::string> args,
-                            const fs::path& job, const fs::path& fp_file) {
+                            const JobFolder& job, const fs::path& fp_file) {
     SpawnSpec spec = make_command(yt_dlp);
     spec.args = std::move(args);
-    spec.cwd = job;
+    spec.cwd = job.path();
+    job.share_with(spec);
     TailLines error_lines(kDownloadErrorLines);
     auto ran = run_tool(std::move(spec), {.registration = &current_job_registration(),
                                           .out_lines = read_download_progress(app),
@@ -140,7 +141,7 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
     // A conversion's result is another file, asked of ffprobe once it is made.
     std::optional<EarlyProbes> early;
     if (!premiere && !is_gif) early.emplace(tools->ffprobe, job.path(), job.output_dir(), fp_file, source_file);
-    auto run = run_yt_dlp(app, tools->yt_dlp, download_args(opts, paths), job.path(), fp_file);
+    auto run = run_yt_dlp(app, tools->yt_dlp, download_args(opts, paths), job, fp_file);
     if (early) early->stop();
     if (!source_file.empty()) remove_quietly(source_file);
     if (!run) {
@@ -196,10 +197,10 @@ Result<std::string> download_video(const AppHandle& app, const DownloadOptions& 
         }
         const fs::path result = sibling_output(source.path, premiere ? ".mov" : ".gif");
         bool cancelled = false;
-        Status conversion =
-            premiere
-                ? convert_to_prores(app, source.path.string(), tools->ffmpeg, opts.duration_seconds, &cancelled)
-                : convert_to_gif(app, source.path.string(), tools->ffmpeg, opts.gif_fps, opts.gif_width, &cancelled);
+        Status conversion = premiere ? convert_to_prores(app, source.path.string(), tools->ffmpeg,
+                                                         opts.duration_seconds, &cancelled, &job)
+                                     : convert_to_gif(app, source.path.string(), tools->ffmpeg, opts.gif_fps,
+                                                      opts.gif_width, &cancelled, &job);
         if (cancelled) {
             // The user asked for nothing of this job: the save folder stays as it was.
             job.remove_all();

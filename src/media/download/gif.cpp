@@ -12,7 +12,7 @@
 namespace orvel {
 
 Status convert_to_gif(const AppHandle& app, const std::string& input, const std::filesystem::path& ffmpeg,
-                      std::uint32_t fps, std::uint32_t width, bool* cancelled) {
+                      std::uint32_t fps, std::uint32_t width, bool* cancelled, const JobFolder* folder) {
     emit_progress(app, converting_report("GIF 변환 중 (ffmpeg)...", 99));
     const std::filesystem::path source(input);
     const auto result = sibling_output(source, ".gif");
@@ -23,6 +23,7 @@ Status convert_to_gif(const AppHandle& app, const std::string& input, const std:
                                ",scale=" + std::to_string(width == 0 ? 480 : width) + ":-1:flags=lanczos";
     SpawnSpec spec = make_command(ffmpeg);
     spec.args = {"-y", "-i", path_arg(source), "-vf", filter, "-loop", "0", "-f", "gif", path_arg(gif)};
+    if (folder) folder->share_with(spec);
     // Cancellable like the download before it: a user who cancels now gets no file at all.
     auto run = run_tool(std::move(spec), {.registration = &current_job_registration()});
     std::error_code ignored;

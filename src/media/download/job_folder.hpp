@@ -50,6 +50,8 @@ public:
     KeptFiles take_over(bool afresh) const;
     // Removes the folder and all it holds.
     void remove_all() const { folder_.remove_all(); }
+    // See WorkFolder::share_with.
+    void share_with(SpawnSpec& spec) const { folder_.share_with(spec); }
     // Removes the folder only when nothing was left in it.
     void remove_if_empty() const;
     // Leaves what the run made for a retry of the request, which finds only the request's

@@ -66,7 +66,7 @@ double prores_duration(const std::filesystem::path& ffmpeg, const std::string& i
 }
 
 Status convert_to_prores(const AppHandle& app, const std::string& input, const std::filesystem::path& ffmpeg,
-                         std::uint64_t duration_seconds, bool* cancelled) {
+                         std::uint64_t duration_seconds, bool* cancelled, const JobFolder* folder) {
     const std::filesystem::path source(input);
     if (!entry_exists(source)) return err("변환할 원본 파일을 찾을 수 없습니다");
     const auto result = sibling_output(source, ".mov");
@@ -81,6 +81,7 @@ Status convert_to_prores(const AppHandle& app, const std::string& input, const s
     spec.args = {"-y",          "-i",   path_arg(source), "-c:v", "prores_ks", "-profile:v", "3",      "-pix_fmt",
                  "yuv422p10le", "-c:a", "pcm_s16le",      "-ar",  "48000",     "-progress",  "pipe:1", "-nostats",
                  "-f",          "mov",  path_arg(work)};
+    if (folder) folder->share_with(spec);
     TailLines error_lines(kProresErrorLines);
     auto run = run_tool(std::move(spec), {.registration = &current_job_registration(),
                                           .out_lines = read_prores_progress(app, duration),

@@ -63,12 +63,14 @@ std::string estimate_message(std::optional<double> minutes) {
            std::to_string(megabytes) + "MB)";
 }
 
-// Downloads the source; answers the file to cut (yt-dlp may have written it under another
-// name).
+// Downloads the source into `folder`, which yt-dlp holds with the job; answers the file to
+// cut (yt-dlp may have written it under another name).
 Result<fs::path> download_source(const AppHandle& app, const JobTools& tools, const ShortsOptions& opts,
-                                 const std::string& cookies, const fs::path& source, std::chrono::milliseconds limit) {
+                                 const std::string& cookies, const WorkFolder& folder, const fs::path& source,
+                                 std::chrono::milliseconds limit) {
     SpawnSpec spec = make_command(tools.yt_dlp);
     spec.args = source_download_args(tools.ffmpeg_location, path_text(source), cookies, opts.url);
+    folder.share_with(spec);
     std::string error_lines;
     auto run = run_tool(std::move(spec), {.limit = limit,
                                           .registration = &current_job_registration(),
@@ -121,13 +123,15 @@ MediaExpectation clip_expectation(const ClipRange& range, const Source& source) 
     return expected;
 }
 
-// Each clip is encoded in the job's own folder, and the clips reach the user's folder only
-// once every one is whole and holds what a short must, all together: a clip half-written,
-// or stopped, or empty, never stands under its name there, and a job that fails leaves the
-// folder as it was. A clip of the same name already there is replaced.
+// Each clip is encoded in the job's own folder, which ffmpeg holds with the job while it
+// writes there, and the clips reach the user's folder only once every one is whole and
+// holds what a short must, all together: a clip half-written, or stopped, or empty, never
+// stands under its name there, and a job that fails leaves the folder as it was. A clip of
+// the same name already there is replaced.
 Status encode_clips(const AppHandle& app, const JobTools& tools, const ShortsOptions& opts,
-                    const std::vector<ClipRange>& ranges, std::string_view clip_title, const fs::path& work_dir,
+                    const std::vector<ClipRange>& ranges, std::string_view clip_title, const WorkFolder& folder,
                     const fs::path& clip_dir, const Source& source, std::chrono::milliseconds limit) {
+    const fs::path& work_dir = folder.path();
     const std::size_t n = ranges.size();
     const double step = 50.0 / static_cast<double>(n);
     const ClipLayout layout = clip_layout(opts.crop_mode);
@@ -141,6 +145,7 @@ Status encode_clips(const AppHandle& app, const JobTools& tools, const ShortsOpt
         const fs::path clip = work_dir / clip_file_name(clip_title, i);
         SpawnSpec spec = make_command(tools.ffmpeg);
         spec.args = clip_args(range, path_text(source.file), layout, path_text(clip));
+        folder.share_with(spec);
         auto run = run_tool(std::move(spec), {.limit = limit});
         if (!run) return std::move(run).take_error();
         if (!run->status) return err("쇼츠 " + of + " ffmpeg 변환 5분 초과");
@@ -206,7 +211,7 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     const fs::path source_path = folder->path() / source_file_name(getpid());
 
     report(app, "downloading", estimate_message(minutes), 3);
-    auto source = download_source(app, *tools, opts, cookies, source_path, limits.source(minutes.value_or(0)));
+    auto source = download_source(app, *tools, opts, cookies, *folder, source_path, limits.source(minutes.value_or(0)));
     if (!source) return std::move(source).take_error();
     // The file, not the description, says how long the source is: the ranges stay inside it.
     const auto facts = probe_media(tools->ffprobe, *source);
@@ -224,8 +229,7 @@ Result<std::string> generate_shorts(const AppHandle& app, const ShortsOptions& o
     // like the safe title, it ends in no white space.
     const std::string_view clip_title = text::trim_end(fit_file_name(safe_title, clip_file_name("", made)));
     const Source cut_from{*source, facts->audio, facts->audio_end};
-    if (auto encoded =
-            encode_clips(app, *tools, opts, ranges, clip_title, folder->path(), *clip_dir, cut_from, limits.clip);
+    if (auto encoded = encode_clips(app, *tools, opts, ranges, clip_title, *folder, *clip_dir, cut_from, limits.clip);
         !encoded) {
         return std::move(encoded).take_error();
     }

@@ -18,9 +18,11 @@ inline constexpr std::string_view kSourceFolderPrefix = "orvelshorts-";
 // taking its lock.
 inline constexpr auto kSourceFolderGrace = std::chrono::seconds(60);
 
-// temp_dir/orvelshorts-XXXXXX, mode 0700, held under a lock while the job runs and removed
-// with everything in it when the job ends, however it ends; or why the temporary folder
-// would not take one.
+// temp_dir/orvelshorts-XXXXXX, mode 0700, held under a lock while the job or a tool it
+// started there runs, and removed with everything in it when the job ends, however it
+// ends; or why the temporary folder would not take one. A job that ends with the program
+// (killed, or quit) removes nothing: its folder is left to the sweep, which passes it over
+// while the job's tool goes on writing there.
 Result<WorkFolder> make_source_folder(const std::filesystem::path& temp_dir);
 
 // Removes what this user's earlier shorts jobs left in `temp_dir`: their folders that no

@@ -7,12 +7,13 @@
 #include <signal.h>
 
 #include <condition_variable>
-#include <fstream>
 #include <future>
 
 #include "media/download/job_folder.hpp"
 #include "media/real_tools.hpp"
+#include "support/app_process.hpp"
 #include "support/eventually.hpp"
+#include "support/processes.hpp"
 
 namespace orvel {
 namespace {
@@ -29,6 +30,37 @@ protected:
         json d = described_video("clip", "clip.mp4");
         d["subtitles"] = {{"ko", {{{"ext", "vtt"}, {"url", url("ko.vtt")}}}}};
         return d;
+    }
+    // Eight seconds of a larger picture with sound and a keyframe each second. Not in the
+    // served folder, whose files the server would answer with first.
+    std::string long_clip() {
+        auto made = testing::run_tool("/usr/bin/ffmpeg", {"-v",
+                                                          "error",
+                                                          "-f",
+                                                          "lavfi",
+                                                          "-i",
+                                                          "testsrc=size=320x240:rate=25",
+                                                          "-f",
+                                                          "lavfi",
+                                                          "-i",
+                                                          "sine=frequency=440:sample_rate=44100",
+                                                          "-t",
+                                                          "8",
+                                                          "-c:v",
+                                                          "libx264",
+                                                          "-preset",
+                                                          "ultrafast",
+                                                          "-g",
+                                                          "25",
+                                                          "-pix_fmt",
+                                                          "yuv420p",
+                                                          "-c:a",
+                                                          "aac",
+                                                          "-movflags",
+                                                          "+faststart",
+                                                          (tools.dir / "long.mp4").string()});
+        EXPECT_EQ(made.status.code, 0) << made.err;
+        return testing::read_file(tools.dir / "long.mp4");
     }
     void clear_out() {
         fs::remove_all(out);
@@ -90,58 +122,12 @@ TEST_F(RealRetry, AKeptFileGoesOnlyToItsOwnRequest) {
     EXPECT_EQ(testing::read_file(out / "clip.mp4"), source);
 }
 
-// The ids of the processes whose parent is `parent`.
-std::vector<pid_t> children_of(pid_t parent) {
-    std::vector<pid_t> found;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(e.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent) found.push_back(std::stoi(name));
-    }
-    return found;
-}
-
 // A cut of a longer clip whose server stops sending part-way; the run is stopped there,
 // by a cancel or by its ffmpeg dying alone. Retries with the cut and without it give
 // files of the right length that decode, the whole one byte for byte the source.
 TEST_F(RealRetry, ACutStoppedPartWayThenRetried) {
-    auto made = testing::run_tool("/usr/bin/ffmpeg", {"-v",
-                                                      "error",
-                                                      "-f",
-                                                      "lavfi",
-                                                      "-i",
-                                                      "testsrc=size=320x240:rate=25",
-                                                      "-f",
-                                                      "lavfi",
-                                                      "-i",
-                                                      "sine=frequency=440:sample_rate=44100",
-                                                      "-t",
-                                                      "8",
-                                                      "-c:v",
-                                                      "libx264",
-                                                      "-preset",
-                                                      "ultrafast",
-                                                      "-g",
-                                                      "25",
-                                                      "-pix_fmt",
-                                                      "yuv420p",
-                                                      "-c:a",
-                                                      "aac",
-                                                      "-movflags",
-                                                      "+faststart",
-                                                      (tools.dir / "long.mp4").string()});
-    ASSERT_EQ(made.status.code, 0) << made.err;
-    // Not in the served folder, whose files the server would answer with first.
-    const std::string body = testing::read_file(tools.dir / "long.mp4");
+    const std::string body = long_clip();
+    ASSERT_FALSE(body.empty());
     std::mutex m;
     std::condition_variable cv;
     bool stall = true, stalled = false;
@@ -193,7 +179,7 @@ TEST_F(RealRetry, ACutStoppedPartWayThenRetried) {
         } else {
             const auto yt_dlp = current_pid();
             ASSERT_TRUE(yt_dlp.has_value());
-            for (const pid_t child : children_of(static_cast<pid_t>(*yt_dlp))) ::kill(child, SIGKILL);
+            for (const pid_t child : testing::children_of(static_cast<pid_t>(*yt_dlp))) ::kill(child, SIGKILL);
         }
         auto r = job.get();
         {
@@ -230,6 +216,91 @@ TEST_F(RealRetry, ACutStoppedPartWayThenRetried) {
     }
 }
 
+// The application is killed while its yt-dlp waits on a stalled server; that yt-dlp is
+// still there when the same request is tried again at once, and gets its data again only
+// once the retry asks for its own, so it writes on while the retry runs. The retry's file,
+// and that of a retry once the first yt-dlp has ended, are the served file byte for byte.
+TEST_F(RealRetry, TheApplicationKilledMidDownloadThenRetriedAtOnce) {
+    const std::string body = long_clip();
+    ASSERT_FALSE(body.empty());
+    std::mutex m;
+    std::condition_variable cv;
+    bool asked = false, stalled = false, retried = false, first_gone = false;
+    // However the test ends, nothing of the server's is left waiting.
+    struct Unblock {
+        std::function<void()> release;
+        ~Unblock() { release(); }
+    } unblock{[&] {
+        std::lock_guard hold(m);
+        retried = first_gone = true;
+        cv.notify_all();
+    }};
+    server.Get("/long.mp4", [&](const httplib::Request& req, httplib::Response& res) {
+        std::unique_lock hold(m);
+        const bool first = !std::exchange(asked, true);
+        if (!first) {
+            // The stalled download goes on first, and this one is served once it has ended.
+            retried = true;
+            cv.notify_all();
+            cv.wait(hold, [&] { return first_gone; });
+        }
+        // As a site answers a resume of a file that is whole already.
+        if (!req.ranges.empty() && req.ranges[0].first >= static_cast<ssize_t>(body.size())) {
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(body.size()));
+            return;
+        }
+        res.set_content_provider(body.size(), "video/mp4",
+                                 [&, first](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     std::unique_lock sending(m);
+                                     if (first && offset > body.size() / 2) {
+                                         stalled = true;
+                                         cv.notify_all();
+                                         cv.wait(sending, [&] { return retried; });
+                                     }
+                                     sending.unlock();
+                                     sink.write(body.data() + offset, std::min<std::size_t>(length, 16 * 1024));
+                                     return true;
+                                 });
+    });
+    describe(described_video("long", "long.mp4"));
+    const DownloadOptions o = options("mp4-480", "long.mp4");
+    auto killed = testing::start_app(tools.dir.path(), tools.dir / "tmp", "download_video",
+                                     {{"opts", {{"url", o.url}, {"format_id", o.format_id}, {"output_dir", out}}}});
+    ASSERT_TRUE(killed);
+    ASSERT_TRUE(testing::eventually([&] {
+        std::lock_guard hold(m);
+        return stalled;
+    }));
+    const std::vector<pid_t> first = testing::children_of(killed->pid());
+    ASSERT_EQ(first.size(), 1u);
+    testing::kill_app(*killed);
+    ASSERT_TRUE(testing::running(first[0]));
+
+    auto retry = std::async(std::launch::async, [&] { return download_video(app, o); });
+    ASSERT_TRUE(testing::eventually([&] {
+        std::lock_guard hold(m);
+        return retried;
+    }));
+    // It writes what it had waited for, and ends when it can no longer report its progress.
+    EXPECT_TRUE(testing::eventually([&] { return !testing::running(first[0]); }));
+    {
+        std::lock_guard hold(m);
+        first_gone = true;
+    }
+    cv.notify_all();
+    auto r = retry.get();
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_EQ(files_in_out(), std::vector<std::string>{"long.mp4"});
+    EXPECT_TRUE(testing::read_file(out / "long.mp4") == body) << fs::file_size(out / "long.mp4") << " bytes";
+
+    clear_out();
+    r = download_video(app, o);
+    ASSERT_TRUE(r.ok()) << r.error();
+    ASSERT_EQ(files_in_out(), std::vector<std::string>{"long.mp4"});
+    EXPECT_TRUE(testing::read_file(out / "long.mp4") == body) << fs::file_size(out / "long.mp4") << " bytes";
+}
+
 // The same request four times at once in one process: one answers "ok" with the file, the
 // others say that its name is taken; nothing else reaches the folder.
 TEST_F(RealRetry, TheSameRequestFromFourThreadsAtOnce) {
@@ -261,19 +332,11 @@ TEST_F(RealRetry, TheSameRequestFromFourThreadsAtOnce) {
 // The same request from two processes at once, each its own orvel-invoke.
 TEST_F(RealRetry, TheSameRequestFromTwoProcessesAtOnce) {
     describe(described_video("clip", "clip.mp4"));
-    const std::string args =
-        json{{"opts", {{"url", url("clip.mp4")}, {"format_id", "mp4-480"}, {"output_dir", out}}}}.dump();
+    const json args = {{"opts", {{"url", url("clip.mp4")}, {"format_id", "mp4-480"}, {"output_dir", out}}}};
     std::vector<Subprocess> runs;
     for (int i = 0; i < 2; ++i) {
-        SpawnSpec spec;
-        spec.program = ORVEL_INVOKE;
-        spec.args = {"--data-dir", tools.dir.path().string(), "download_video", args};
-        spec.env_overlay = {{"TMPDIR", (tools.dir / "tmp").string()}};
-        spec.in = Stdio::null;
-        spec.out = Stdio::pipe;
-        spec.err = Stdio::pipe;
-        auto child = Subprocess::spawn(spec);
-        ASSERT_TRUE(child.ok()) << child.error();
+        auto child = testing::start_app(tools.dir.path(), tools.dir / "tmp", "download_video", args, Stdio::pipe);
+        ASSERT_TRUE(child);
         runs.push_back(std::move(*child));
     }
     std::vector<std::string> answers;

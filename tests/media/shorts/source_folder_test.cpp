@@ -1,16 +1,21 @@
 // The shorts job's own folder in the temporary folder, and the sweep of what earlier jobs
-// of this user left there.
+// of this user left there; the stand-in tools are those of tests/fixtures/shorts.
 
 #include "media/shorts/source_folder.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
+#include "media/shorts/generate_shorts.hpp"
+#include "support/app_process.hpp"
+#include "support/eventually.hpp"
+#include "support/processes.hpp"
 #include "support/temp_dir.hpp"
 
 namespace orvel {
@@ -112,6 +117,86 @@ TEST(SourceFolder, SweepLeavesOtherUsersEntries) {
     sweep_source_leftovers(tmp.path());
     EXPECT_EQ(entries(tmp.path()), (std::vector<std::string>{"orvelshorts-theirs", "orvelshorts_src_9.mp4"}));
     EXPECT_TRUE(fs::exists(tmp / "orvelshorts-theirs" / "f"));
+}
+
+// A data folder whose tools are the stand-ins, each playing the files beside it.
+struct StandIns {
+    TempDir data;
+    StandIns() {
+        fs::create_directories(bin());
+        for (const char* tool : {"yt-dlp", "ffmpeg", "ffprobe"})
+            fs::copy_file(fs::path(ORVEL_FIXTURES) / "shorts" / tool, bin() / tool);
+        write_file(bin() / "probe.out", R"({"title":"t","duration":100})"
+                                        "\n");
+    }
+    fs::path bin() const { return data / "binaries"; }
+};
+
+std::vector<fs::path> job_folders(const fs::path& tmp) {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(tmp)) {
+        if (e.path().filename().string().starts_with(kSourceFolderPrefix)) found.push_back(e.path());
+    }
+    return found;
+}
+
+// Makes everything in `folder` look as if nothing had changed in it for two minutes.
+void age_all(const fs::path& folder) {
+    for (const auto& e : fs::recursive_directory_iterator(folder)) age(e.path());
+    age(folder);
+}
+
+// The application killed while the job's tool goes on in the job's folder: the next job's
+// sweep leaves the folder to the tool while it runs, and takes it once the tool has ended.
+TEST(SourceFolder, AToolOutlivingTheApplicationKeepsItFromTheSweep) {
+    const struct {
+        const char* what;
+        const char* tool;  // the stand-in still at work when the application is killed
+    } cases[] = {{"the source download", "download"}, {"a clip encode", "ffmpeg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir tmp, out;
+        StandIns killed_app, next_app;
+        write_file(killed_app.bin() / (c.tool + std::string(".hold")), "");
+        const nlohmann::json opts = {{"url", "https://example.com/watch?v=abc"},
+                                     {"output_dir", out.path()},
+                                     {"shorts_count", 1},
+                                     {"clip_duration", 30}};
+        auto killed = testing::start_app(killed_app.data.path(), tmp.path(), "generate_shorts", {{"opts", opts}});
+        ASSERT_TRUE(killed);
+        const fs::path said = killed_app.bin() / (c.tool + std::string(".said"));
+        ASSERT_TRUE(testing::eventually([&] { return fs::exists(said); }));
+        const auto left = job_folders(tmp.path());
+        ASSERT_EQ(left.size(), 1u);
+        const fs::path source = left[0] / ("orvelshorts_src_" + std::to_string(killed->pid()) + ".mp4");
+        // The stand-in has said its say and writes its file.
+        ASSERT_TRUE(testing::eventually([&] { return fs::exists(source); }));
+        const pid_t orphan = std::stoi(read_file(killed_app.bin() / (c.tool + std::string(".pid"))));
+        testing::kill_app(*killed);
+        ASSERT_TRUE(testing::running(orphan));
+
+        // Another job, long enough after for the sweep: the tool's folder stays while it runs.
+        age_all(left[0]);
+        AppHandle app;
+        app.data_dir = next_app.data.path();
+        app.temp_dir = tmp.path();
+        ShortsOptions next;
+        next.url = opts["url"];
+        next.output_dir = (out / "next").string();
+        next.shorts_count = 1;
+        next.clip_duration = 30;
+        auto made = generate_shorts(app, next, {});
+        ASSERT_TRUE(made.ok()) << made.error();
+        EXPECT_EQ(job_folders(tmp.path()), left);
+        EXPECT_TRUE(fs::exists(source));
+
+        // Once it has ended, the next job's sweep takes what it left.
+        ASSERT_EQ(::kill(-orphan, SIGKILL), 0);
+        ASSERT_TRUE(testing::group_gone(orphan));
+        made = generate_shorts(app, next, {});
+        ASSERT_TRUE(made.ok()) << made.error();
+        EXPECT_TRUE(job_folders(tmp.path()).empty());
+    }
 }
 
 }  // namespace
