@@ -33,10 +33,11 @@ TEST_F(DownloadJob, AToolOutlivingTheApplicationKeepsItsFolder) {
         const char* format_id;
         const char* tool;  // the one still at work when the application is killed
         const char* made;  // what the tool left in the folder by then
+        const char* delivered;
     } cases[] = {
-        {"yt-dlp downloading", "mp4-720", "yt-dlp", "work/clip.f1.mp4.part"},
-        {"the ProRes conversion", "premiere-720", "ffmpeg", "files/clip.mov.part"},
-        {"the GIF conversion", "gif", "ffmpeg", "files/clip.gif.part"},
+        {"yt-dlp downloading", "mp4-720", "yt-dlp", "work/clip.f1.mp4.part", "clip.mp4"},
+        {"the ProRes conversion", "premiere-720", "ffmpeg", "files/clip.mov.part", "clip.mov"},
+        {"the GIF conversion", "gif", "ffmpeg", "files/clip.gif.part", "clip.gif"},
     };
     tools.script("ffmpeg", "bytes", "2048");
     for (const auto& c : cases) {
@@ -70,7 +71,7 @@ TEST_F(DownloadJob, AToolOutlivingTheApplicationKeepsItsFolder) {
         const std::string retried_in = testing::read_file(tools.bins() / "yt-dlp.cwd");
         EXPECT_TRUE(retried_in.starts_with(stable.string() + "-")) << retried_in;
         EXPECT_TRUE(fs::exists(stable / c.made)) << "the tool's file is left to it";
-        EXPECT_EQ(names_in(out).size(), 1u);
+        EXPECT_EQ(names_in(out), std::set<std::string>{c.delivered});
 
         // A week later another request sweeps old folders: not this one, while its tool runs.
         age_past_a_week(stable);
@@ -89,6 +90,7 @@ TEST_F(DownloadJob, AToolOutlivingTheApplicationKeepsItsFolder) {
         r = run(o);
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(testing::read_file(tools.bins() / "yt-dlp.cwd"), stable.string() + "\n");
+        EXPECT_EQ(names_in(out), std::set<std::string>{c.delivered});
         fs::remove_all(out);
         fs::create_directories(out);
         for (const auto& e : fs::directory_iterator(app.temp_dir)) fs::remove_all(e.path());
