@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "base/text.hpp"
+
 namespace orvel {
 
 std::string sha256_hex(std::string_view bytes) {
@@ -12,14 +14,7 @@ std::string sha256_hex(std::string_view bytes) {
     // EVP_Digest only fails when OpenSSL cannot allocate; the empty result then cannot
     // match any expected digest, so callers refuse the data.
     if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &len, EVP_sha256(), nullptr) != 1) return {};
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(len * 2);
-    for (unsigned int i = 0; i < len; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 0x0f]);
-    }
-    return out;
+    return text::hex_digits({reinterpret_cast<const char*>(digest.data()), len});
 }
 
 std::string digest_mismatch_text(std::string_view headline, std::string_view expected, std::string_view actual) {

@@ -168,6 +168,17 @@ std::string ascii_lower(std::string_view s) {
     return out;
 }
 
+std::string hex_digits(std::string_view bytes) {
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const unsigned char b : bytes) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}
+
 std::string size_text(std::size_t bytes) {
     constexpr std::size_t kib = 1024, mib = kib * 1024;
     if (bytes != 0 && bytes % mib == 0) return std::to_string(bytes / mib) + " MiB";

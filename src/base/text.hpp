@@ -37,6 +37,8 @@ std::string_view trim_end(std::string_view s);
 
 bool starts_with(std::string_view s, std::string_view prefix);
 std::string ascii_lower(std::string_view s);
+// Each byte as two lower-case hexadecimal digits.
+std::string hex_digits(std::string_view bytes);
 
 // A byte count for a message: "64 MiB", "16 KiB", or "100 바이트" when neither is whole.
 std::string size_text(std::size_t bytes);

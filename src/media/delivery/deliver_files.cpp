@@ -260,13 +260,8 @@ bool is_staging_name(std::string_view name) {
 fs::path staging_name(const fs::path& dir) {
     unsigned char bytes[kStagingDigits / 2];
     random_bytes(bytes);
-    std::string name(kStagingPrefix);
-    for (const unsigned char b : bytes) {
-        constexpr char kHex[] = "0123456789abcdef";
-        name += kHex[b >> 4];
-        name += kHex[b & 15];
-    }
-    return dir / (name + std::string(kStagingSuffix));
+    const std::string digits = text::hex_digits({reinterpret_cast<const char*>(bytes), sizeof bytes});
+    return dir / (std::string(kStagingPrefix) + digits + std::string(kStagingSuffix));
 }
 
 int folder_takes_files(const fs::path& dir, mode_t* mode) {

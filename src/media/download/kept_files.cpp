@@ -1,6 +1,5 @@
 #include "media/download/kept_files.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,9 @@
 #include <string_view>
 
 #include "base/file_io.hpp"
+#include "base/fresh_file.hpp"
 #include "base/system_calls.hpp"
+#include "base/text.hpp"
 #include "media/download/final_path_file.hpp"
 
 namespace orvel {
@@ -20,16 +21,6 @@ namespace fs = std::filesystem;
 
 // A line a file; a name may hold any byte but "/" and NUL, so it is written in hex.
 constexpr std::string_view kHeader = "orvel-kept 1";
-
-std::string hex(std::string_view bytes) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char b : bytes) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
 
 std::optional<std::string> unhex(std::string_view digits) {
     const auto value = [](char c) -> int {
@@ -116,15 +107,12 @@ void write_kept_files(const fs::path& job, const std::vector<fs::path>& files) {
         const auto kept = identity_of(file);
         if (!kept) continue;
         content += "f " + std::to_string(kept->ino) + " " + std::to_string(kept->size) + " " +
-                   std::to_string(kept->modified_ns) + " " + hex(kept->name) + "\n";
+                   std::to_string(kept->modified_ns) + " " + text::hex_digits(kept->name) + "\n";
     }
     // Put in place whole, so that a run killed meanwhile leaves the earlier record or none.
     const fs::path fresh = job / "orvelydl-kept.new";
     remove_quietly(fresh);
-    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const bool written = fd >= 0 && write_all(fd, content).ok();
-    if (fd >= 0) ::close(fd);
-    if (!written || ::rename(fresh.c_str(), record.c_str()) != 0) {
+    if (!write_new_file(fresh, content, 0600) || ::rename(fresh.c_str(), record.c_str()) != 0) {
         remove_quietly(fresh);
         remove_quietly(record);
     }
